@@ -1,0 +1,475 @@
+#include "AudioCPLDlg.h"
+
+#include "AboutDlg.h"
+#include "CommandNames.h"
+#include "PPageAsio.h"
+#include "TrayRecordSize.h"
+#include "framework/AppBase.h"
+#include "resource.h"
+
+#include "AudioCPL/device/UsbAudioDevice.h"
+#include "AudioCPL/device/UsbIds.h"
+#include "shared/RK50Constants.h"
+
+#include <commctrl.h>
+#include <dbt.h>
+#include <mmsystem.h>
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// {A5DCBF10-6530-11D2-901F-00C04FB951ED}
+const GUID kUsbDeviceInterfaceClass = {0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xED}};
+
+static_assert(sizeof(DEV_BROADCAST_DEVICEINTERFACE_A) == 32, "the filter record is 32 bytes");
+
+const char kAsioPageTitle[] = "ASIO CPL";
+const char kTipDevice[] = "Varnel RK50";
+const char kTipNoDevice[] = "No Device";
+constexpr UINT kTrayIconId = 1;
+constexpr UINT kTrayFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+
+// The page area inside the tab control's window rectangle.
+constexpr int kPageTopInset = 30;
+constexpr int kPageLeftInset = 10;
+constexpr int kPageRightInset = 5;
+constexpr int kPageBottomInset = 5;
+
+bool validHandle(HANDLE handle)
+{
+    return handle && handle != INVALID_HANDLE_VALUE;
+}
+
+HICON loadTrayIcon()
+{
+    return static_cast<HICON>(LoadImageA(CAppBase::ResourceInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON,
+                                         GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                         LR_DEFAULTCOLOR));
+}
+
+// The interface name of a device-interface broadcast, read no further than
+// the record's own size says.
+bool interfaceNameOf(const DEV_BROADCAST_HDR* header, char* name, std::size_t size)
+{
+    constexpr std::size_t nameOffset = offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name);
+    name[0] = '\0';
+    if (header->dbch_size <= nameOffset)
+        return false;
+    const auto* record = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_A*>(header);
+    std::size_t available = header->dbch_size - nameOffset;
+    if (available > size - 1)
+        available = size - 1;
+    std::size_t length = 0;
+    while (length < available && record->dbcc_name[length])
+        ++length;
+    memcpy(name, record->dbcc_name, length);
+    name[length] = '\0';
+    return true;
+}
+
+}  // namespace
+
+CAudioCPLDlg::CAudioCPLDlg() : CDialogBase(IDD_AUDIOCPL_DIALOG)
+{
+    icon_ = LoadIconA(CAppBase::ResourceInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME));
+}
+
+CAudioCPLDlg::~CAudioCPLDlg()
+{
+    if (GetSafeHwnd())
+        DestroyWindow();
+}
+
+BOOL CAudioCPLDlg::OnInitDialog()
+{
+    CDialogBase::OnInitDialog();
+    addSystemMenuEntry();
+    SendMessageA(GetSafeHwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    SendMessageA(GetSafeHwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+
+    device_ = nullptr;
+    asioPage_ = nullptr;
+    deviceNotification_ = nullptr;
+    pageCount_ = 0;
+    currentPage_ = 0;
+
+    device_ = new (std::nothrow) rk50::UsbAudioDevice();
+    if (!device_ || !device_->IsOsInfoValid())
+        return TRUE;  // inert: no page, tray icon, notifications or timer
+
+    const bool deviceFound = device_->OpenDevice(GetSafeHwnd());
+    buildPages();
+    placePages();
+    currentPage_ = 0;
+    ShowCurrentPage();
+    registerDeviceNotification();
+    addTrayIcon(deviceFound);
+    schedule_.Reset();
+    SetTimer(GetSafeHwnd(), IDT_CPL_POLL, 100, nullptr);
+    return TRUE;
+}
+
+void CAudioCPLDlg::addSystemMenuEntry()
+{
+    HMENU systemMenu = GetSystemMenu(GetSafeHwnd(), FALSE);
+    if (!systemMenu)
+        return;
+    char text[128] = "";
+    if (LoadStringA(CAppBase::ResourceInstance(), IDS_ABOUTBOX, text, sizeof text) <= 0 || !text[0])
+        return;
+    AppendMenuA(systemMenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(systemMenu, MF_STRING, IDM_ABOUTBOX, text);
+}
+
+void CAudioCPLDlg::buildPages()
+{
+    CPPageAsio* page = new (std::nothrow) CPPageAsio(GetSafeHwnd(), device_);
+    if (!page)
+        return;
+    if (!page->CreatePage() || pageCount_ >= kMaxPages) {
+        delete page;
+        return;
+    }
+    asioPage_ = page;
+    pages_[pageCount_] = page->GetSafeHwnd();
+    lstrcpynA(tabTitles_[pageCount_], kAsioPageTitle, kTabTitleChars);
+    asioPageIndex_ = pageCount_;
+    ++pageCount_;
+}
+
+void CAudioCPLDlg::placePages()
+{
+    HWND tabs = GetDlgItem(IDC_PAGE_TABS);
+    if (!tabs)
+        return;
+    RECT area = {};
+    GetWindowRect(tabs, &area);
+    MapWindowPoints(nullptr, GetSafeHwnd(), reinterpret_cast<POINT*>(&area), 2);
+    area.top += kPageTopInset;
+    area.left += kPageLeftInset;
+    area.right -= kPageRightInset;
+    area.bottom -= kPageBottomInset;
+    for (int i = 0; i < pageCount_; ++i) {
+        TCITEMA item = {};
+        item.mask = TCIF_TEXT;
+        item.pszText = tabTitles_[i];
+        SendMessageA(tabs, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&item));
+        MoveWindow(pages_[i], area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+        EnableWindow(pages_[i], TRUE);
+    }
+}
+
+void CAudioCPLDlg::ShowCurrentPage()
+{
+    for (int i = 0; i < pageCount_; ++i)
+        ShowWindow(pages_[i], SW_HIDE);
+    if (currentPage_ >= 0 && currentPage_ < pageCount_)
+        ShowWindow(pages_[currentPage_], SW_SHOW);
+}
+
+void CAudioCPLDlg::registerDeviceNotification()
+{
+    DEV_BROADCAST_DEVICEINTERFACE_A filter = {};
+    filter.dbcc_size = sizeof filter;
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    filter.dbcc_classguid = kUsbDeviceInterfaceClass;
+    HDEVNOTIFY handle = RegisterDeviceNotificationA(GetSafeHwnd(), &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+    // Not reported: the timer's probe still finds the device.
+    deviceNotification_ = validHandle(handle) ? handle : nullptr;
+}
+
+void CAudioCPLDlg::addTrayIcon(bool deviceFound)
+{
+    memset(&trayRecord_, 0, sizeof trayRecord_);
+    trayRecord_.cbSize = rk50::TrayRecordSize();
+    trayRecord_.uID = kTrayIconId;
+    trayRecord_.uFlags = kTrayFlags;
+    trayRecord_.hIcon = loadTrayIcon();
+    setTrayTip(deviceFound ? kTipDevice : kTipNoDevice);
+    trayRecord_.hWnd = GetSafeHwnd();
+    trayRecord_.uCallbackMessage = WM_APP;
+    Shell_NotifyIconA(NIM_ADD, &trayRecord_);
+    // The record never keeps an icon between calls.
+    if (trayRecord_.hIcon)
+        DestroyIcon(trayRecord_.hIcon);
+    trayRecord_.hIcon = nullptr;
+}
+
+void CAudioCPLDlg::setTrayTip(const char* tip)
+{
+    lstrcpynA(trayRecord_.szTip, tip, sizeof trayRecord_.szTip);
+}
+
+void CAudioCPLDlg::modifyTrayIcon()
+{
+    // Only an icon that was added is modified.
+    if (trayRecord_.cbSize)
+        Shell_NotifyIconA(NIM_MODIFY, &trayRecord_);
+    if (trayRecord_.hIcon)
+        DestroyIcon(trayRecord_.hIcon);
+    trayRecord_.hIcon = nullptr;
+}
+
+void CAudioCPLDlg::playChime()
+{
+    PlaySoundA(MAKEINTRESOURCEA(IDR_WAVE_CHIME), CAppBase::ResourceInstance(), SND_RESOURCE | SND_ASYNC);
+}
+
+BOOL CAudioCPLDlg::DestroyWindow()
+{
+    HWND window = GetSafeHwnd();
+    if (validHandle(deviceNotification_)) {
+        UnregisterDeviceNotification(deviceNotification_);
+        deviceNotification_ = nullptr;
+    }
+    if (window)
+        KillTimer(window, IDT_CPL_POLL);
+    if (device_) {
+        device_->CloseDevice();
+        // The page outlives the device object by a moment; it must not reach it.
+        if (asioPage_)
+            asioPage_->ForgetDevice();
+        delete device_;
+        device_ = nullptr;
+    }
+    if (trayRecord_.cbSize) {
+        Shell_NotifyIconA(NIM_DELETE, &trayRecord_);
+        trayRecord_.cbSize = 0;
+    }
+    pageCount_ = 0;
+    delete asioPage_;
+    asioPage_ = nullptr;
+    return CDialogBase::DestroyWindow();
+}
+
+void CAudioCPLDlg::ShowAsioPage()
+{
+    HWND window = GetSafeHwnd();
+    ShowWindow(window, SW_RESTORE);
+    ShowWindow(window, SW_SHOWNORMAL);
+    // To the top of the z-order without staying topmost.
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    SendMessageA(GetDlgItem(IDC_PAGE_TABS), TCM_SETCURFOCUS, asioPageIndex_, 0);
+    ShowCurrentPage();
+}
+
+void CAudioCPLDlg::nameAndRefresh(unsigned code)
+{
+    if (!asioPage_)
+        return;
+    if (const char* name = rk50::ShownCommandName(code))
+        asioPage_->SetStatusLine(name);
+    asioPage_->RefreshStatus();
+}
+
+BOOL CAudioCPLDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const unsigned code = LOWORD(wParam);
+    BOOL handled = TRUE;
+    switch (code) {
+    case CPLCMD_SHOW:
+        ShowWindow(GetSafeHwnd(), SW_RESTORE);
+        break;
+    case CPLCMD_HIDE:
+        ShowWindow(GetSafeHwnd(), SW_HIDE);
+        break;
+    case CPLCMD_EXIT:
+    case CPLCMD_QUIT:
+        OnOK();
+        break;
+    case ASIOWM_SHOWCPL:
+        OutputDebugStringA("WM_USER + 1\n");
+        ShowAsioPage();
+        nameAndRefresh(code);
+        break;
+    case ASIOWM_BUFDISPOSE:
+        break;
+    case ASIOWM_SMPLRATECHANGE:
+    case ASIOWM_BUFCREATE:
+    case ASIOWM_START:
+    case ASIOWM_STOP:
+    case ASIOWM_DRVLOAD:
+    case ASIOWM_DRVUNLOAD:
+    case ASIOWM_INIT:
+    case ASIOWM_GETBUFSIZE:
+    case ASIOWM_GETCHANNELINFO:
+        nameAndRefresh(code);
+        break;
+    default:
+        handled = FALSE;
+        break;
+    }
+    // Every code goes on to the base handling as well.
+    return CDialogBase::OnCommand(wParam, lParam) || handled;
+}
+
+bool CAudioCPLDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    switch (message) {
+    case WM_APP:
+        result = onTrayMessage(wParam, lParam);
+        return true;
+    case WM_SYSCOMMAND:
+        return onSysCommand(wParam);
+    case WM_PAINT:
+        return onPaint();
+    case WM_QUERYDRAGICON:
+        result = reinterpret_cast<LRESULT>(icon_);
+        return true;
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (!header || header->idFrom != IDC_PAGE_TABS || header->code != static_cast<UINT>(TCN_SELCHANGE))
+            return false;
+        onTabSelectionChanged();
+        result = 0;
+        return true;
+    }
+    case WM_TIMER:
+        if (wParam == IDT_CPL_POLL)
+            onTimer(wParam);
+        return false;  // default processing follows
+    case WM_DEVICECHANGE:
+        onDeviceChange(wParam, lParam);
+        result = TRUE;
+        return true;
+    default:
+        return false;
+    }
+}
+
+LRESULT CAudioCPLDlg::onTrayMessage(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam != kTrayIconId)
+        return 0;
+    switch (static_cast<UINT>(lParam)) {
+    case WM_CONTEXTMENU:
+    case WM_RBUTTONDOWN:
+        showTrayMenu();
+        break;
+    case WM_LBUTTONDBLCLK:
+        ShowWindow(GetSafeHwnd(), SW_RESTORE);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+void CAudioCPLDlg::showTrayMenu()
+{
+    POINT cursor = {};
+    GetCursorPos(&cursor);
+    HMENU menu = CreatePopupMenu();
+    if (!menu)
+        return;
+    const bool visible = IsWindowVisible(GetSafeHwnd()) != FALSE;
+    AppendMenuA(menu, MF_STRING, visible ? CPLCMD_HIDE : CPLCMD_SHOW, visible ? "Hide" : "Show");
+    // Without the foreground the menu would not close when the user clicks
+    // elsewhere.
+    SetForegroundWindow(GetSafeHwnd());
+    TrackPopupMenu(menu, TPM_BOTTOMALIGN | TPM_LEFTALIGN, cursor.x, cursor.y, 0, GetSafeHwnd(), nullptr);
+    DestroyMenu(menu);
+}
+
+bool CAudioCPLDlg::onSysCommand(WPARAM wParam)
+{
+    switch (wParam & 0xFFF0) {
+    case IDM_ABOUTBOX: {
+        CAboutDlg about;
+        about.DoModal(GetSafeHwnd());
+        return true;
+    }
+    case SC_MINIMIZE:
+        ShowWindow(GetSafeHwnd(), SW_HIDE);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CAudioCPLDlg::onPaint()
+{
+    HWND window = GetSafeHwnd();
+    if (!IsIconic(window))
+        return false;
+    PAINTSTRUCT paint = {};
+    HDC dc = BeginPaint(window, &paint);
+    SendMessageA(window, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    RECT client = {};
+    GetClientRect(window, &client);
+    const int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+    const int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+    DrawIcon(dc, x, y, icon_);
+    EndPaint(window, &paint);
+    return true;
+}
+
+void CAudioCPLDlg::onTabSelectionChanged()
+{
+    const int selected = static_cast<int>(SendMessageA(GetDlgItem(IDC_PAGE_TABS), TCM_GETCURSEL, 0, 0));
+    if (selected >= pageCount_)
+        currentPage_ = pageCount_ - 1;
+    else if (selected < 0)
+        currentPage_ = 0;
+    else
+        currentPage_ = selected;
+    if (currentPage_ < 0)
+        currentPage_ = 0;
+    ShowCurrentPage();
+}
+
+void CAudioCPLDlg::onTimer(WPARAM)
+{
+    const bool canProbe = device_ && !device_->IsOpen();
+    if (schedule_.ProbeDue(canProbe)) {
+        // A probe by the timer leaves the tray icon as it is.
+        if (device_->OpenDevice(GetSafeHwnd()) && device_->IsEndpointMode())
+            playChime();
+    }
+    takeShowRequest();
+    if (schedule_.RefreshDue() && asioPage_)
+        asioPage_->RefreshStatus();
+}
+
+void CAudioCPLDlg::takeShowRequest()
+{
+    AsioStatusBlock* block = device_ ? device_->StatusBlock() : nullptr;
+    if (!block)
+        return;
+    // Read and cleared in one step: a request the driver writes in between
+    // is not lost.
+    const LONG requested = InterlockedExchange(reinterpret_cast<volatile LONG*>(&block->panelRequested), 0);
+    if (requested > 0)
+        ShowAsioPage();
+}
+
+void CAudioCPLDlg::onDeviceChange(WPARAM event, LPARAM lParam)
+{
+    if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE)
+        return;
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam);
+    if (!header || header->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE || !device_)
+        return;
+    char name[MAX_PATH] = "";
+    interfaceNameOf(header, name, sizeof name);
+    std::uint16_t vendor = 0, product = 0, interfaceNumber = 0;
+    rk50::ParseUsbIds(name, vendor, product, interfaceNumber);
+    if (vendor != rk50::kUsbVendorId || product != rk50::kUsbProductId)
+        return;
+    if (event == DBT_DEVICEARRIVAL) {
+        trayRecord_.hIcon = loadTrayIcon();
+        setTrayTip(kTipDevice);
+        if (device_->OpenDevice(GetSafeHwnd()) && device_->IsEndpointMode())
+            playChime();
+    } else {
+        schedule_.StartHoldOff();
+        trayRecord_.hIcon = loadTrayIcon();
+        setTrayTip(kTipNoDevice);
+        device_->CloseDevice();
+    }
+    modifyTrayIcon();
+}

@@ -1,0 +1,83 @@
+// The panel's main window: a dialog with a tab control holding the ASIO page,
+// an icon in the notification area, device arrival and removal, the 100 ms
+// polling timer, and the commands the driver and the installer send to it
+// (found by its title).
+#pragma once
+
+#include "PollSchedule.h"
+#include "framework/DialogBase.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+class CPPageAsio;
+
+namespace rk50 {
+class UsbAudioDevice;
+}
+
+// The system-menu entry that opens the About box, and the polling timer.
+constexpr UINT IDM_ABOUTBOX = 0x0010;
+constexpr UINT_PTR IDT_CPL_POLL = 1567;
+
+class CAudioCPLDlg : public CDialogBase {
+public:
+    static constexpr int kMaxPages = 16;
+    static constexpr int kTabTitleChars = 32;
+
+    CAudioCPLDlg();
+    ~CAudioCPLDlg() override;
+
+    // The shutdown: device notifications, timer, device object, tray icon,
+    // pages; then the window.
+    BOOL DestroyWindow() override;
+
+    // Brings the window to the user with the ASIO tab selected.
+    void ShowAsioPage();
+    void ShowCurrentPage();
+
+    // State the tests and the owner look at.
+    const NOTIFYICONDATAA& TrayRecord() const { return trayRecord_; }
+    rk50::UsbAudioDevice* Device() const { return device_; }
+    CPPageAsio* AsioPage() const { return asioPage_; }
+    int PageCount() const { return pageCount_; }
+    int CurrentPage() const { return currentPage_; }
+    const rk50::PollSchedule& Schedule() const { return schedule_; }
+
+protected:
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+private:
+    void addSystemMenuEntry();
+    void buildPages();
+    void placePages();
+    void registerDeviceNotification();
+    void addTrayIcon(bool deviceFound);
+    void setTrayTip(const char* tip);
+    void modifyTrayIcon();
+    void playChime();
+    void nameAndRefresh(unsigned code);
+
+    LRESULT onTrayMessage(WPARAM wParam, LPARAM lParam);
+    void showTrayMenu();
+    bool onSysCommand(WPARAM wParam);
+    bool onPaint();
+    void onTabSelectionChanged();
+    void onTimer(WPARAM timerId);
+    void takeShowRequest();
+    void onDeviceChange(WPARAM event, LPARAM header);
+
+    rk50::UsbAudioDevice* device_ = nullptr;
+    CPPageAsio* asioPage_ = nullptr;
+    HWND pages_[kMaxPages] = {};
+    char tabTitles_[kMaxPages][kTabTitleChars] = {};
+    int pageCount_ = 0;
+    int currentPage_ = 0;
+    int asioPageIndex_ = 0;
+    NOTIFYICONDATAA trayRecord_ = {};
+    HDEVNOTIFY deviceNotification_ = nullptr;
+    rk50::PollSchedule schedule_;
+    HICON icon_ = nullptr;
+};
