@@ -18,8 +18,10 @@ BOOL WINAPI rk50simSetPlugged(BOOL plugged)
     ControlBlock& control = controlBlock();
     const LONG wanted = plugged ? 0 : 1;
     const LONG before = InterlockedExchange(&control.unplugged, wanted);
-    if (before != wanted)
+    if (before != wanted) {
         InterlockedIncrement(&control.generation);
+        rk50sim::signalDeviceChange();
+    }
     return before == 0;
 }
 
@@ -81,6 +83,24 @@ BOOL WINAPI rk50simSetCapture(LPCSTR path)
     if (length)
         memcpy(control.captureWavPath, path, length);
     return TRUE;
+}
+
+void WINAPI rk50simReadPanelState(RK50SIM_PANEL_STATE* state)
+{
+    if (!state)
+        return;
+    ControlBlock& control = controlBlock();
+    state->chimesPlayed = readField(control.chimesPlayed);
+    state->trayIconShown = readField(control.trayIconShown);
+    // Written by the panel's thread as a whole tip; a torn read only shows a
+    // mixed tip once.
+    memcpy(state->trayTip, control.trayTip, sizeof state->trayTip);
+    state->trayTip[sizeof state->trayTip - 1] = '\0';
+}
+
+void WINAPI rk50simResetPanelState(void)
+{
+    InterlockedExchange(&controlBlock().chimesPlayed, 0);
 }
 
 }  // extern "C"

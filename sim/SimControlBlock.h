@@ -16,6 +16,7 @@ namespace rk50sim {
 
 constexpr char kControlBlockName[] = "RK50SIM_Control";
 constexpr DWORD kControlMagic = 0x53354B52;  // "RK5S"
+constexpr int kMaxNotifyProcesses = 8;
 
 // What the converter's inputs record.
 enum RecordSource : LONG {
@@ -47,10 +48,17 @@ struct ControlBlock {
     LONG faultsInjected;       // wave calls failed by fault injection
     LONG reserved[15];
     char captureWavPath[260];  // non-empty: what the converter plays is written there
+    // Control panel: who hears of plugging, the chimes and the tray icon.
+    LONG chimesPlayed;                          // PlaySoundA of a WAVE resource
+    LONG notifyProcessIds[kMaxNotifyProcesses];  // processes with a window registered for USB devices
+    LONG trayIconShown;                         // after a successful NIM_ADD, until NIM_DELETE
+    char trayTip[128];                          // the tip of the last NIM_ADD or NIM_MODIFY
 };
 
 static_assert(offsetof(ControlBlock, captureWavPath) == 108, "control block layout");
-static_assert(sizeof(ControlBlock) == 368, "control block layout");
+static_assert(offsetof(ControlBlock, chimesPlayed) == 368, "control block layout");
+static_assert(offsetof(ControlBlock, trayTip) == 408, "control block layout");
+static_assert(sizeof(ControlBlock) == 536, "control block layout");
 
 }  // namespace rk50sim
 
@@ -68,5 +76,9 @@ LONG readField(volatile LONG& field);
 // Counts one wave call that takes or opens a handle; true when fault
 // injection says this call fails, with the result to return.
 bool injectedFault(MMRESULT& result);
+
+// Wakes every process with a window registered for USB device notifications,
+// after a plug or unplug (SimDeviceNotify.cpp).
+void signalDeviceChange();
 
 }  // namespace rk50sim

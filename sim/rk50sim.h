@@ -49,6 +49,18 @@ BOOL WINAPI rk50simSetCapture(LPCSTR path);
  * when the stream has not started. */
 MMRESULT WINAPI rk50simStreamClock(HANDLE wave, LONGLONG* clockFrame);
 
+/* What the simulator saw of a control panel linked against it: the chimes it
+ * played (PlaySoundA of a WAVE resource) and its notification-area icon. */
+typedef struct RK50SIM_PANEL_STATE {
+    LONG chimesPlayed;
+    LONG trayIconShown; /* 1 after NIM_ADD, 0 after NIM_DELETE */
+    char trayTip[128];
+} RK50SIM_PANEL_STATE;
+
+void WINAPI rk50simReadPanelState(RK50SIM_PANEL_STATE* state);
+/* Zeroes the chime count. */
+void WINAPI rk50simResetPanelState(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -5,6 +5,7 @@
 //   rk50simctl source silence|tone|counting|loopback|config [DELAY_FRAMES]
 //   rk50simctl fail N RESULT      (RESULT: a number or an MMSYSERR_/WAVERR_ name; N 0 disarms)
 //   rk50simctl capture PATH|-     (- returns to the machine file's capture)
+//   rk50simctl panel              (chimes played, tray icon shown and its tip)
 //
 // The block lives while some process holds it, so a change made here is seen
 // by programs already using the simulator. Exit code 0 on success, 2 on a
@@ -69,7 +70,8 @@ int usage()
             "usage: rk50simctl plug | unplug | counters | reset-counters\n"
             "       rk50simctl source silence|tone|counting|loopback|config [DELAY_FRAMES]\n"
             "       rk50simctl fail N RESULT\n"
-            "       rk50simctl capture PATH|-\n");
+            "       rk50simctl capture PATH|-\n"
+            "       rk50simctl panel\n");
     return 2;
 }
 
@@ -80,6 +82,14 @@ int printCounters()
     printf("played=%ld recorded=%ld dropped=%ld generation=%ld faults=%ld plugged=%ld\n", counters.blocksPlayed,
            counters.blocksRecorded, counters.blocksDropped, counters.generation, counters.faultsInjected,
            counters.plugged);
+    return 0;
+}
+
+int printPanelState()
+{
+    RK50SIM_PANEL_STATE state = {};
+    rk50simReadPanelState(&state);
+    printf("chimes=%ld tray=%ld tip=%s\n", state.chimesPlayed, state.trayIconShown, state.trayTip);
     return 0;
 }
 
@@ -146,5 +156,7 @@ int main(int argc, char** argv)
         return failCall(argc, argv);
     if (strcmp(command, "capture") == 0)
         return setCapture(argc, argv);
+    if (strcmp(command, "panel") == 0)
+        return argc == 2 ? printPanelState() : usage();
     return usage();
 }

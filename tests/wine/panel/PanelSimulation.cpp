@@ -21,7 +21,7 @@ struct ControlBlockHead {
     DWORD magic;
     LONG unplugged;
 };
-constexpr DWORD kControlBlockBytes = 368;
+constexpr DWORD kControlBlockBytes = 536;
 constexpr DWORD kControlMagic = 0x53354B52;
 
 std::string winecfgVersion()

@@ -1,0 +1,58 @@
+// Shell_NotifyIconA passes through to the shell; the simulator notes whether
+// the icon is there and its tip in the control block, so that a test in
+// another process can see what the panel shows in the notification area.
+#define _SHELL32_  // Shell_NotifyIconA is defined here
+
+#include "SimControlBlock.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstring>
+
+namespace {
+
+using NotifyIconProc = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAA);
+
+void noteTip(const NOTIFYICONDATAA* record)
+{
+    char* tip = rk50sim::controlBlock().trayTip;
+    constexpr size_t tipBytes = sizeof rk50sim::ControlBlock{}.trayTip;
+    // Bounded by both the record's and the block's field.
+    size_t length = 0;
+    while (length < tipBytes - 1 && length < sizeof record->szTip && record->szTip[length])
+        ++length;
+    memcpy(tip, record->szTip, length);
+    memset(tip + length, 0, tipBytes - length);
+}
+
+}  // namespace
+
+extern "C" BOOL WINAPI Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA record)
+{
+    HMODULE shell = LoadLibraryA("shell32.dll");
+    const auto real =
+        shell ? reinterpret_cast<NotifyIconProc>(reinterpret_cast<void*>(GetProcAddress(shell, "Shell_NotifyIconA")))
+              : nullptr;
+    const BOOL result = real ? real(message, record) : FALSE;
+    if (!result || !record)
+        return result;
+    rk50sim::ControlBlock& control = rk50sim::controlBlock();
+    switch (message) {
+    case NIM_ADD:
+        InterlockedExchange(&control.trayIconShown, 1);
+        if (record->uFlags & NIF_TIP)
+            noteTip(record);
+        break;
+    case NIM_MODIFY:
+        if (record->uFlags & NIF_TIP)
+            noteTip(record);
+        break;
+    case NIM_DELETE:
+        InterlockedExchange(&control.trayIconShown, 0);
+        break;
+    default:
+        break;
+    }
+    return result;
+}
