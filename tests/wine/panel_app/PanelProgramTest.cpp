@@ -1,0 +1,260 @@
+// The simulator flavour of the panel as a program, driven from this process
+// as the driver, the installer and the user's second start would drive it.
+#include "PanelAppSupport.h"
+
+#include "AudioCPL/resource.h"
+#include "shared/RK50Constants.h"
+#include "tests/wine/TestSupport.h"
+#include "tests/wine/panel/PanelSimulation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using paneltest::controlText;
+
+// A program started in bin/sim (where rk50sim.dll is) and not waited for.
+class RunningProgram {
+public:
+    explicit RunningProgram(const std::string& arguments)
+    {
+        const std::string folder = rk50test::binFolder();
+        std::string line = arguments;
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        started_ = CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                                  &process_) != FALSE;
+    }
+    ~RunningProgram()
+    {
+        if (!started_)
+            return;
+        if (WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0)
+            TerminateProcess(process_.hProcess, 1);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    bool started() const { return started_; }
+    // True when it ended within the time, with its exit code.
+    bool waitForEnd(DWORD timeoutMs, DWORD* code = nullptr) const
+    {
+        if (!started_ || WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0)
+            return false;
+        if (code)
+            GetExitCodeProcess(process_.hProcess, code);
+        return true;
+    }
+
+private:
+    bool started_ = false;
+    PROCESS_INFORMATION process_ = {};
+};
+
+std::string panelProgram()
+{
+    return "\"" + rk50test::binFolder() + "VarnelRK50ACPL.exe\"";
+}
+
+// Polls another process's state (no messages of ours are involved).
+template <typename Predicate>
+bool waitFor(Predicate done, DWORD timeoutMs = 15000)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+BOOL CALLBACK countPanelWindow(HWND window, LPARAM counter)
+{
+    char title[128] = "";
+    GetWindowTextA(window, title, sizeof title);
+    if (strcmp(title, rk50::kPanelWindowTitle) == 0)
+        ++*reinterpret_cast<int*>(counter);
+    return TRUE;
+}
+
+int panelWindowCount()
+{
+    int count = 0;
+    EnumWindows(countPanelWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+class PanelProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        paneltest::clearPanelProfile();
+        rk50simSetPlugged(TRUE);
+        rk50simResetPanelState();
+    }
+    void TearDown() override
+    {
+        if (HWND window = paneltest::findPanelWindow())
+            SendMessageTimeoutA(window, WM_COMMAND, CPLCMD_EXIT, 0, SMTO_NORMAL, 5000, nullptr);
+        if (panel_)
+            panel_->waitForEnd(10000);
+        panel_.reset();
+        rk50simSetPlugged(TRUE);
+        paneltest::clearPanelProfile();
+    }
+
+    void startPanel()
+    {
+        panel_ = std::make_unique<RunningProgram>(panelProgram());
+        ASSERT_TRUE(panel_->started());
+        ASSERT_TRUE(waitFor([&] { return (window_ = paneltest::findPanelWindow()) != nullptr; }))
+            << "the panel's window did not appear";
+        ASSERT_TRUE(waitFor([&] { return paneltest::simPanelState().trayIconShown == 1; }));
+        page_ = paneltest::asioPageOf(window_);
+        ASSERT_NE(page_, nullptr);
+    }
+
+    std::string tip() const { return paneltest::simPanelState().trayTip; }
+
+    // The converter is found in either mode: its endpoints or its topology.
+    paneltest::SimEnumeratorRegistration enumerator_;
+    std::unique_ptr<RunningProgram> panel_;
+    HWND window_ = nullptr;
+    HWND page_ = nullptr;
+};
+
+TEST_F(PanelProgram, ASecondStartShowsTheRunningPanelAndEndsAtOnce)
+{
+    startPanel();
+    SendMessageA(window_, WM_COMMAND, CPLCMD_HIDE, 0);
+    ASSERT_FALSE(IsWindowVisible(window_));
+    RunningProgram second(panelProgram());
+    DWORD code = 1;
+    ASSERT_TRUE(second.waitForEnd(20000, &code)) << "the second start did not end";
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(IsWindowVisible(window_)) << "the hidden panel is shown";
+    EXPECT_EQ(panelWindowCount(), 1);
+    EXPECT_FALSE(panel_->waitForEnd(0)) << "the first panel runs on";
+}
+
+TEST_F(PanelProgram, HideAndShowFromAnotherProcess)
+{
+    startPanel();
+    EXPECT_TRUE(IsWindowVisible(window_));
+    SendMessageA(window_, WM_COMMAND, CPLCMD_HIDE, 0);
+    EXPECT_FALSE(IsWindowVisible(window_));
+    SendMessageA(window_, WM_COMMAND, CPLCMD_SHOW, 0);
+    EXPECT_TRUE(IsWindowVisible(window_));
+}
+
+TEST_F(PanelProgram, EndsOnExitQuitAndTheCloseBoxLeavingNoTrayIcon)
+{
+    struct Way {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+    } const ways[] = {
+        {"CPLCMD_EXIT", WM_COMMAND, CPLCMD_EXIT},
+        {"CPLCMD_QUIT", WM_COMMAND, CPLCMD_QUIT},
+        {"close box", WM_SYSCOMMAND, SC_CLOSE},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        startPanel();
+        ASSERT_EQ(paneltest::simPanelState().trayIconShown, 1);
+        SendMessageA(window_, way.message, way.wParam, 0);
+        DWORD code = 1;
+        EXPECT_TRUE(panel_->waitForEnd(10000, &code)) << "the panel did not end";
+        EXPECT_EQ(paneltest::simPanelState().trayIconShown, 0) << "the tray icon is left";
+        EXPECT_EQ(paneltest::findPanelWindow(), nullptr);
+        panel_.reset();
+    }
+}
+
+TEST_F(PanelProgram, AShowRequestInTheStatusBlockBringsTheHiddenPanelBack)
+{
+    startPanel();
+    paneltest::DriverSideBlock block;
+    ASSERT_EQ(block->magic, rk50::kStatusBlockMagic);
+    SendMessageA(window_, WM_COMMAND, CPLCMD_HIDE, 0);
+    InterlockedExchange(reinterpret_cast<volatile LONG*>(&block->panelRequested), 1);
+    EXPECT_TRUE(waitFor([&] { return IsWindowVisible(window_) != FALSE; }, 5000));
+    EXPECT_EQ(block->panelRequested, 0);
+}
+
+TEST_F(PanelProgram, FollowsTheSimulatedConvertersUnplugAndPlug)
+{
+    if (paneltest::ranInChildProcess(paneltest::Mode::KernelStreaming))
+        return;
+    startPanel();
+    EXPECT_EQ(tip(), "Varnel RK50");
+    const std::string control = "\"" + rk50test::binFolder() + "rk50simctl.exe\" ";
+    ASSERT_EQ(rk50test::runProcess(control + "unplug"), 0u);
+    EXPECT_TRUE(waitFor([&] { return tip() == "No Device"; })) << tip();
+    ASSERT_EQ(rk50test::runProcess(control + "plug"), 0u);
+    EXPECT_TRUE(waitFor([&] { return tip() == "Varnel RK50"; })) << tip();
+    EXPECT_EQ(paneltest::simPanelState().chimesPlayed, 0) << "no chime outside endpoint mode";
+}
+
+TEST_F(PanelProgram, InEndpointModeAPlugInChimesOnce)
+{
+    if (paneltest::ranInChildProcess(paneltest::Mode::Endpoint))
+        return;
+    ASSERT_TRUE(enumerator_.ok());
+    startPanel();
+    EXPECT_EQ(tip(), "Varnel RK50");
+    EXPECT_EQ(paneltest::simPanelState().chimesPlayed, 0) << "never a chime at start";
+    rk50simSetPlugged(FALSE);
+    EXPECT_TRUE(waitFor([&] { return tip() == "No Device"; })) << tip();
+    rk50simSetPlugged(TRUE);
+    EXPECT_TRUE(waitFor([&] { return paneltest::simPanelState().chimesPlayed == 1; }));
+    EXPECT_EQ(tip(), "Varnel RK50");
+}
+
+TEST_F(PanelProgram, ShowsAStreamingHostFromLoadToRelease)
+{
+    rk50test::removeDriverState();
+    ASSERT_TRUE(rk50test::registerDriver());
+    startPanel();
+    EXPECT_EQ(controlText(page_, IDC_DRIVER_STATE), "Non-Active");
+    EXPECT_EQ(controlText(page_, IDC_STREAM_STATE), "Stop");
+    EXPECT_EQ(controlText(page_, IDC_STATUS_LINE), "------");
+
+    RunningProgram host("\"" + rk50test::binFolder() + "..\\rk50host.exe\" play --tone 440 --rate 48000 --buffer 512 "
+                        "--seconds 4");
+    ASSERT_TRUE(host.started());
+    std::vector<std::string> seen;
+    std::string details;
+    const bool streamed = waitFor([&] {
+        const std::string state = controlText(page_, IDC_DRIVER_STATE) + "/" + controlText(page_, IDC_STREAM_STATE);
+        if (seen.empty() || seen.back() != state)
+            seen.push_back(state);
+        details = controlText(page_, IDC_STATUS_LINE);
+        return state == "Active/Start";
+    });
+    std::string path;
+    for (const std::string& state : seen)
+        path += state + " ";
+    ASSERT_TRUE(streamed) << "states seen: " << path;
+    EXPECT_EQ(details.find("2 ch. output, 2 ch. input, 48000 Hz  "), 0u) << details;
+    EXPECT_NE(details.find(" bits, 512 BYTE Buffer"), std::string::npos) << details;
+
+    DWORD code = 1;
+    ASSERT_TRUE(host.waitForEnd(60000, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(waitFor([&] { return controlText(page_, IDC_DRIVER_STATE) == "Non-Active"; }));
+    EXPECT_EQ(controlText(page_, IDC_STREAM_STATE), "Stop");
+    EXPECT_EQ(controlText(page_, IDC_STATUS_LINE), "------");
+    rk50test::removeDriverState();
+}
+
+}  // namespace
