@@ -117,6 +117,14 @@ TEST_F(MainWindow, StartsWithTheAsioTabTheTrayIconAndTheAboutEntry)
     EXPECT_STREQ(entry, "&About Audio Control Panel...");
     EXPECT_TRUE(GetMenuState(systemMenu, count - 2, MF_BYPOSITION) & MF_SEPARATOR);
 
+    // "Exit" is the hidden default button with the OK command's id.
+    HWND exitButton = GetDlgItem(window_, IDOK);
+    ASSERT_NE(exitButton, nullptr);
+    EXPECT_FALSE(IsWindowVisible(exitButton));
+    EXPECT_EQ(GetWindowLongA(exitButton, GWL_STYLE) & 0xF, BS_DEFPUSHBUTTON);
+    EXPECT_EQ(paneltest::windowText(exitButton), "Exit");
+    EXPECT_TRUE(GetWindowLongA(window_, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+
     EXPECT_NE(SendMessageA(window_, WM_GETICON, ICON_BIG, 0), 0);
     EXPECT_NE(SendMessageA(window_, WM_GETICON, ICON_SMALL, 0), 0);
     EXPECT_NE(SendMessageA(window_, WM_QUERYDRAGICON, 0, 0), 0);
@@ -403,7 +411,7 @@ TEST_F(MainWindow, TheAboutBoxOpensFromTheSystemMenuLaidOutAroundTheBanner)
 {
     open();
     struct Seen {
-        RECT box, picture, version, ok;
+        RECT box, picture, version, ok, versionText1Line;
         std::string versionClass, versionText, caption;
     } seen = {};
     std::thread reader([&] {
@@ -423,6 +431,13 @@ TEST_F(MainWindow, TheAboutBoxOpensFromTheSystemMenuLaidOutAroundTheBanner)
             if (CStaticBase* bound = CStaticBase::FromHandle(GetDlgItem(box, IDC_VERSION_LINE)))
                 seen.versionClass = bound->RuntimeClassName();
             seen.versionText = controlText(box, IDC_VERSION_LINE);
+            // The width the text needs on one line in the control's font.
+            HWND version = GetDlgItem(box, IDC_VERSION_LINE);
+            HDC dc = GetDC(version);
+            HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(version, WM_GETFONT, 0, 0)));
+            DrawTextA(dc, seen.versionText.c_str(), -1, &seen.versionText1Line, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+            SelectObject(dc, previous);
+            ReleaseDC(version, dc);
             seen.caption = paneltest::windowText(box);
             PostMessageA(box, WM_COMMAND, IDOK, 0);
             return;
@@ -440,6 +455,8 @@ TEST_F(MainWindow, TheAboutBoxOpensFromTheSystemMenuLaidOutAroundTheBanner)
     EXPECT_EQ(seen.ok.top, 110);
     EXPECT_EQ(seen.versionClass, "CTransparentStatic");
     EXPECT_EQ(seen.versionText, "Varnel RK50 Audio Control Panel Version 0.91.16.1a");
+    EXPECT_LE(seen.versionText1Line.right, seen.version.right - seen.version.left) << "the version line wraps";
+    EXPECT_EQ(seen.caption, "About Varnel RK50 Audio Control Panel");
     EXPECT_TRUE(IsWindow(window_)) << "the panel runs on";
     EXPECT_TRUE(IsWindowEnabled(window_));
 }
