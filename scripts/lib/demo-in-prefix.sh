@@ -19,6 +19,7 @@ cat >"$out/machine.cfg" <<CFG
 wavein = $path | Varnel RK50
 waveout = $path | Varnel RK50
 friendly = USB\\VID_3A5C&PID_0050&MI_00\\6&1A2B3C4&0&0000 | Varnel RK50 USB Audio
+topology = USB\\VID_3A5C&PID_0050&MI_01\\6&1A2B3C4&0&0001 | VarnelRK50
 source = loopback
 loopback_delay = 1000
 capture_wav = $(windows_path "$out/played.wav")
@@ -33,6 +34,16 @@ echo "regsvr32 sim\\VarnelRK50ASIO.dll (the driver built against the converter s
 timeout 60 "$WINELOADER" "$bin/rk50host.exe" info >"$out/info.txt" 2>&1
 grep -E "^(driver|inputs|channel|rates|buffer)" "$out/info.txt" | head -12
 
+# The control panel (its simulator flavour) in a desktop of its own, so the
+# picture has a frame; the driver in the host finds no panel window there and
+# the panel follows the stream through the status block.
+rm -f "$out/panel.png" "$out/panel.png.txt"
+(cd "$bin/sim" && "$WINELOADER" explorer /desktop=RK50Demo,800x600 VarnelRK50ACPL.exe) >"$out/panel-run.txt" 2>&1 &
+sleep 3  # the desktop exists before the second program joins it
+(cd "$bin/sim" && timeout 240 "$WINELOADER" explorer /desktop=RK50Demo,800x600 panel_shots.exe --streaming \
+    "$(windows_path "$out/panel.png")") >"$out/panel-shot.txt" 2>&1 &
+sleep 1
+
 echo "== loopback: $seconds s at $rate Hz, $buffer frames, $bits bits"
 timeout $((seconds + 60)) "$WINELOADER" "$bin/rk50host.exe" loopback --rate "$rate" --bits "$bits" \
     --buffer "$buffer" --seconds "$seconds" --record "$(windows_path "$out/recorded.wav")" \
@@ -43,5 +54,14 @@ echo "the converter's loop-back delay: 1000 frames (machine.cfg)"
 for f in played recorded; do
     [ -f "$out/$f.wav" ] && echo "$f: $out/$f.wav ($(stat -c %s "$out/$f.wav") bytes)"
 done
+# panel_shots saved the picture while the stream ran, and ends the panel once
+# the driver is released.
+for _ in $(seq 300); do [ -s "$out/panel.png.txt" ] && break; sleep 0.2; done
+if [ -s "$out/panel.png.txt" ]; then
+    echo "control panel while streaming: $out/panel.png"
+    cat "$out/panel.png.txt"
+else
+    echo "control panel: no picture"
+fi
 echo "rk50host loopback: exit $rc"
 exit $rc

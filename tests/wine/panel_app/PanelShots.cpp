@@ -3,6 +3,11 @@
 // states into the status block, and saves the main window in each state and
 // the About box as PNG files in the folder given. Writes "done" into
 // shots.txt in that folder when every picture was saved, else what failed.
+//
+//   panel_shots FOLDER            the test's four pictures
+//   panel_shots --streaming PNG   the demo's: waits for a panel already running
+//                                 in this desktop to show "Start", saves it,
+//                                 and ends it once the driver is released
 #include "PngFile.h"
 
 #include "AudioCPL/resource.h"
@@ -12,6 +17,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -94,10 +100,60 @@ void publish(AsioStatusBlock* block, bool loaded, bool streaming)
     block->driverLoaded = loaded ? 1 : 0;
 }
 
+std::string controlText(HWND dialog, int id)
+{
+    char text[256] = "";
+    SendDlgItemMessageA(dialog, id, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+bool waitForStreamState(HWND page, const char* wanted, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeoutMs) {
+        if (controlText(page, IDC_STREAM_STATE) == wanted)
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+int saveStreamingPanel(const char* path)
+{
+    HWND panel = waitForWindow(rk50::kPanelWindowTitle, 30000);
+    HWND page = panel ? FindWindowExA(panel, nullptr, "#32770", nullptr) : nullptr;
+    if (!page) {
+        fprintf(stderr, "panel_shots: no panel window\n");
+        return 1;
+    }
+    SetWindowPos(panel, nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    int rc = 0;
+    if (!waitForStreamState(page, "Start", 60000)) {
+        fprintf(stderr, "panel_shots: the panel never showed Start\n");
+        rc = 1;
+    } else if (!saveWindow(panel, path)) {
+        fprintf(stderr, "panel_shots: cannot save %s\n", path);
+        rc = 1;
+    } else if (FILE* note = fopen((std::string(path) + ".txt").c_str(), "wb")) {
+        // Beside the picture: what it shows, in words.
+        fprintf(note, "panel: %s | %s | %s\n", controlText(page, IDC_DRIVER_STATE).c_str(),
+                controlText(page, IDC_STREAM_STATE).c_str(), controlText(page, IDC_STATUS_LINE).c_str());
+        fclose(note);
+    }
+    // The host ends its stream and releases the driver; then the panel goes.
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 120000 && controlText(page, IDC_DRIVER_STATE) != "Non-Active")
+        Sleep(100);
+    SendMessageA(panel, WM_COMMAND, CPLCMD_EXIT, 0);
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && strcmp(argv[1], "--streaming") == 0)
+        return saveStreamingPanel(argv[2]);
     if (argc != 2)
         return 2;
     const std::string out = std::string(argv[1]) + "\\";
