@@ -8,7 +8,7 @@
 #include "resource.h"
 
 #include "AudioCPL/device/UsbAudioDevice.h"
-#include "AudioCPL/device/UsbIds.h"
+#include "shared/UsbIds.h"
 #include "shared/RK50Constants.h"
 
 #include <commctrl.h>

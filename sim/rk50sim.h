@@ -48,6 +48,8 @@ BOOL WINAPI rk50simSetCapture(LPCSTR path);
  * waveInStart). MMSYSERR_INVALHANDLE for an unknown handle, WAVERR_UNPREPARED
  * when the stream has not started. */
 MMRESULT WINAPI rk50simStreamClock(HANDLE wave, LONGLONG* clockFrame);
+/* How many mixer handles of the converter this process holds open. */
+UINT WINAPI rk50simOpenMixerCount(void);
 
 /* What the simulator saw of a control panel linked against it: the chimes it
  * played (PlaySoundA of a WAVE resource) and its notification-area icon. */

@@ -1,6 +1,7 @@
 #include "PanelAppSupport.h"
 
 #include "shared/RK50Constants.h"
+#include "sim/SimControlBlock.h"
 
 #include <dbt.h>
 
@@ -11,19 +12,15 @@ namespace paneltest {
 const char kConverterDeviceName[] =
     "\\\\?\\USB#VID_3A5C&PID_0050#5&1A2B3C4&0&2#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
 
-DriverSideBlock::DriverSideBlock()
+DriverSideBlock::DriverSideBlock() : view_(rk50test::StatusBlockView::openExisting())
 {
-    rk50::openStatusBlockMapping(block_);
-}
-
-DriverSideBlock::~DriverSideBlock()
-{
-    rk50::closeStatusBlockMapping(block_);
+    if (!view_.ok())
+        view_ = rk50test::StatusBlockView::create();
 }
 
 void DriverSideBlock::publish(bool loaded, bool streaming, int outputs, int inputs, int rate, int bits, int buffer)
 {
-    AsioStatusBlock* block = block_.view;
+    AsioStatusBlock* block = view_.get();
     block->sampleRate = rate;
     block->bitsPerSample = bits;
     block->bufferSize = buffer;
@@ -31,6 +28,24 @@ void DriverSideBlock::publish(bool loaded, bool streaming, int outputs, int inpu
     block->activeInputs = inputs;
     block->streaming = streaming ? 1 : 0;
     block->driverLoaded = loaded ? 1 : 0;
+}
+
+void setConverterPluggedSilently(bool plugged)
+{
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                        sizeof(rk50sim::ControlBlock), rk50sim::kControlBlockName);
+    if (!mapping)
+        return;
+    auto* control = static_cast<rk50sim::ControlBlock*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    if (control) {
+        InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&control->magic),
+                                   static_cast<LONG>(rk50sim::kControlMagic), 0);
+        // The flag only; the generation, which announces changes, stays.
+        InterlockedExchange(&control->unplugged, plugged ? 0 : 1);
+        UnmapViewOfFile(control);
+    }
+    // The simulator in this process holds its own view, so the block stays.
+    CloseHandle(mapping);
 }
 
 void clearPanelProfile()

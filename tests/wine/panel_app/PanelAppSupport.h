@@ -3,8 +3,8 @@
 // and message pumping with a deadline.
 #pragma once
 
-#include "shared/StatusBlockMapping.h"
 #include "sim/rk50sim.h"
+#include "tests/wine/TestSupport.h"
 
 #include <windows.h>
 
@@ -15,22 +15,23 @@ namespace paneltest {
 
 constexpr char kProfileSection[] = "VarnelRK50AsioCPL";
 
-// The status block mapped by the test as a driver would map it.
+// The status block as a driver holds it: the one there is, or a new one.
 class DriverSideBlock {
 public:
     DriverSideBlock();
-    ~DriverSideBlock();
-    DriverSideBlock(const DriverSideBlock&) = delete;
-    DriverSideBlock& operator=(const DriverSideBlock&) = delete;
-    AsioStatusBlock* operator->() const { return block_.view; }
-    AsioStatusBlock* view() const { return block_.view; }
+    AsioStatusBlock* operator->() const { return view_.get(); }
+    AsioStatusBlock* view() const { return view_.get(); }
     // A driver with buffers and streaming, or nothing loaded.
     void publish(bool loaded, bool streaming, int outputs = 0, int inputs = 0, int rate = 0, int bits = 0,
                  int buffer = 0);
 
 private:
-    rk50::StatusBlockMapping block_;
+    rk50test::StatusBlockView view_;
 };
+
+// Plugs or unplugs the simulated converter without announcing it: no device
+// notification reaches any window (what a test of the timer's probing wants).
+void setConverterPluggedSilently(bool plugged);
 
 void clearPanelProfile();
 void writeProfile(const char* key, const char* value);
