@@ -47,10 +47,26 @@ struct ControlBlock {
     LONG faultsInjected;       // wave calls failed by fault injection
     LONG reserved[15];
     char captureWavPath[260];  // non-empty: what the converter plays is written there
+    // Installer platform calls: the restart and the re-enumeration, recorded, never performed.
+    LONG shutdownCalls;
+    LONG shutdownTimeoutSeconds;
+    LONG shutdownForceAppsClosed;
+    LONG shutdownReboot;
+    LONG shutdownPrivilegeEnabled;  // SeShutdownPrivilege enabled in the caller's token
+    LONG shutdownLocalMachine;      // no machine name given
+    LONG locateCalls;
+    LONG locateRootAsked;           // no device id: the root of the tree
+    LONG locateFlags;
+    LONG reenumerateCalls;
+    LONG reenumeratedNode;
+    LONG reenumerateFlags;
+    char shutdownMessage[256];      // UTF-8
 };
 
 static_assert(offsetof(ControlBlock, captureWavPath) == 108, "control block layout");
-static_assert(sizeof(ControlBlock) == 368, "control block layout");
+static_assert(offsetof(ControlBlock, shutdownCalls) == 368, "control block layout");
+static_assert(offsetof(ControlBlock, shutdownMessage) == 416, "control block layout");
+static_assert(sizeof(ControlBlock) == 672, "control block layout");
 
 }  // namespace rk50sim
 
