@@ -1,5 +1,7 @@
 #include "installer/DriverPreinstall.h"
 
+#include "installer/TextBuilder.h"
+
 #include <windows.h>
 #include <setupapi.h>
 
@@ -9,10 +11,20 @@ namespace {
 
 constexpr DWORD kWaitAfterCommitMs = 1000;
 
+// Whether the source file a media request names is there.
+bool sourcePresent(const SOURCE_MEDIA_W* media)
+{
+    if (!media || !media->SourcePath || !media->SourceFile)
+        return false;
+    TextBuilder<MAX_PATH> path;
+    path << media->SourcePath << L"\\" << media->SourceFile;
+    return path.fits() && GetFileAttributesW(path.text()) != INVALID_FILE_ATTRIBUTES;
+}
+
 // The queue's callback: the platform's default handling, but nothing is
-// shown. A file that cannot be copied is skipped and a missing source disk
-// ends the commit, where the default would ask the user. (Committing without
-// a callback is not allowed: the platform calls it unconditionally.)
+// shown. Where the default would ask the user (a file that cannot be copied,
+// a source that is not where the INF says), the file is skipped. Committing
+// without a callback is not allowed: the platform calls it unconditionally.
 UINT CALLBACK silentQueueCallback(PVOID context, UINT notification, UINT_PTR param1, UINT_PTR param2)
 {
     switch (notification) {
@@ -21,7 +33,10 @@ UINT CALLBACK silentQueueCallback(PVOID context, UINT notification, UINT_PTR par
     case SPFILENOTIFY_DELETEERROR:
         return FILEOP_SKIP;
     case SPFILENOTIFY_NEEDMEDIA:
-        return FILEOP_ABORT;
+        // Asked for every source media, present or not.
+        if (!sourcePresent(reinterpret_cast<const SOURCE_MEDIA_W*>(param1)))
+            return FILEOP_SKIP;
+        return SetupDefaultQueueCallbackW(context, notification, param1, param2);
     default:
         return SetupDefaultQueueCallbackW(context, notification, param1, param2);
     }
