@@ -171,4 +171,30 @@ TEST_F(DeviceSweep, NoDriverStepsWithoutTheirValues)
     EXPECT_EQ(platformCalls().reenumerateCalls, 0);
 }
 
+TEST_F(DeviceSweep, ThirtyTwoBitInstallerOnSixtyFourBitWindowsLeavesTheDevices)
+{
+    const std::string installer = wow64InstallerPath();
+    if (installer.empty())
+        GTEST_SKIP() << "needs a 64-bit prefix and the 32-bit build's installer beside this build";
+    buildTree();
+    HKEY view = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0,
+                            KEY_QUERY_VALUE | KEY_WOW64_32KEY, &view),
+              ERROR_SUCCESS);
+    auto devicePath = [view] {
+        char data[4096] = "";
+        DWORD size = sizeof data - 1;
+        RegQueryValueExA(view, "DevicePath", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
+        return std::string(data);
+    };
+    const std::string before = devicePath();
+    ASSERT_EQ(runInstaller(installArguments(kPrefix), 120000, installer), 0u);
+    ASSERT_EQ(runInstaller(std::string("/U ") + kPrefix + ", /S" + kMarker + ",", 120000, installer), 0u);
+    expectDevices(survivors(), {});
+    EXPECT_TRUE(infInstalled(productInf_));
+    EXPECT_EQ(devicePath(), before) << "the 32-bit view's search path is left alone";
+    EXPECT_EQ(platformCalls().reenumerateCalls, 0) << "no rescan on 64-bit Windows";
+    RegCloseKey(view);
+}
+
 }  // namespace

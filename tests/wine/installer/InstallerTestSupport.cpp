@@ -53,9 +53,18 @@ std::string installerPath()
     return binFolder() + "VarnelRK50InstAsst.exe";
 }
 
-DWORD runInstaller(const std::string& arguments, DWORD timeoutMs)
+std::string wow64InstallerPath()
 {
-    return runProcess("\"" + installerPath() + "\" " + arguments, timeoutMs);
+    if (sizeof(void*) != 8)
+        return std::string();
+    // build/x86_64/bin/sim/ -> build/i686/bin/sim/
+    const std::string path = binFolder() + "..\\..\\..\\i686\\bin\\sim\\VarnelRK50InstAsst.exe";
+    return fileExists(path) ? path : std::string();
+}
+
+DWORD runInstaller(const std::string& arguments, DWORD timeoutMs, const std::string& installer)
+{
+    return runProcess("\"" + (installer.empty() ? installerPath() : installer) + "\" " + arguments, timeoutMs);
 }
 
 bool windowsIs64Bit()

@@ -17,9 +17,16 @@ namespace rk50test {
 // The installer's simulator flavour, next to the test program.
 std::string installerPath();
 
-// Runs the installer with the arguments and waits for it (up to timeoutMs).
-// Its exit code, or 0xFFFFFFFF when it did not start or end.
-DWORD runInstaller(const std::string& arguments, DWORD timeoutMs = 120000);
+// In a 64-bit build: the 32-bit build's installer flavour (the deliverable's
+// width, which meets 64-bit Windows under WOW64) when it has been built
+// beside this one; empty otherwise.
+std::string wow64InstallerPath();
+
+// Runs the installer (by default the one next to the test) with the
+// arguments and waits for it (up to timeoutMs). Its exit code, or 0xFFFFFFFF
+// when it did not start or end.
+DWORD runInstaller(const std::string& arguments, DWORD timeoutMs = 120000,
+                   const std::string& installer = std::string());
 
 // Whether Windows itself is 64-bit (a 64-bit prefix).
 bool windowsIs64Bit();
