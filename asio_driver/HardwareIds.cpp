@@ -1,6 +1,7 @@
 #include "HardwareIds.h"
 
-#include "../shared/RK50Constants.h"
+#include "shared/RK50Constants.h"
+#include "shared/UsbIds.h"
 
 namespace rk50 {
 
@@ -11,77 +12,16 @@ const int deviceTableRowCount = 1;
 
 namespace {
 
-template <typename Char>
-Char upper(Char c)
+char upper(char c)
 {
-    return (c >= 'a' && c <= 'z') ? static_cast<Char>(c - 'a' + 'A') : c;
-}
-
-template <typename Char>
-const Char* findTag(const Char* text, const char* tag)
-{
-    for (; *text; ++text) {
-        const Char* t = text;
-        const char* g = tag;
-        while (*g && *t && upper(*t) == *g) {
-            ++t;
-            ++g;
-        }
-        if (!*g)
-            return t;
-    }
-    return nullptr;
-}
-
-template <typename Char>
-int hexValue(Char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = upper(c);
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Reads digits hexadecimal characters, or returns false when fewer follow.
-// Like strtoul, stops at the first character that is not a hex digit.
-template <typename Char>
-bool readHexField(const Char* text, int digits, std::uint16_t& value)
-{
-    for (int i = 0; i < digits; ++i) {
-        if (!text[i])
-            return false;
-    }
-    unsigned result = 0;
-    for (int i = 0; i < digits; ++i) {
-        int v = hexValue(text[i]);
-        if (v < 0)
-            break;
-        result = result * 16 + static_cast<unsigned>(v);
-    }
-    value = static_cast<std::uint16_t>(result);
-    return true;
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 template <typename Char>
 HardwareIds parse(const Char* path)
 {
     HardwareIds ids;
-    if (!path)
-        return ids;
-    const Char* vid = findTag(path, "VID_");
-    if (!vid)
-        return ids;
-    readHexField(vid, 4, ids.vendorId);
-    const Char* pid = findTag(path, "PID_");
-    if (!pid)
-        return ids;
-    readHexField(pid, 4, ids.productId);
-    const Char* mi = findTag(path, "MI_");
-    if (!mi)
-        return ids;
-    readHexField(mi, 2, ids.interfaceNumber);
+    ParseUsbIds(path, ids.vendorId, ids.productId, ids.interfaceNumber);
     return ids;
 }
 

@@ -2,22 +2,22 @@
 // \\?\USB#VID_3A5C&PID_0050&MI_00#6&1A2B3C4&0&0000#{...}\GLOBAL.
 #pragma once
 
+#include "shared/UsbIds.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace rk50 {
 
-constexpr std::uint16_t kUnknownId = 0xFF;
-
 struct HardwareIds {
-    std::uint16_t vendorId = kUnknownId;
-    std::uint16_t productId = kUnknownId;
-    std::uint16_t interfaceNumber = kUnknownId;
+    std::uint16_t vendorId = kUsbIdUnknown;
+    std::uint16_t productId = kUsbIdUnknown;
+    std::uint16_t interfaceNumber = kUsbIdUnknown;
 };
 
-// Each tag is searched for in the whole path, case-insensitively; the parse
-// stops at the first missing tag of VID_, PID_, MI_. An id keeps 0xFF when its tag is missing or
-// fewer characters than its digits follow the tag.
+// The ids as ParseUsbIds reads them: each tag is searched for in the whole
+// path, in any case; the first missing tag of VID_, PID_, MI_ ends the parse.
+// An id keeps 0xFF unless all of its 4 (MI_: 2) characters are hex digits.
 HardwareIds parseHardwareIds(const wchar_t* path);
 HardwareIds parseHardwareIds(const char* path);
 

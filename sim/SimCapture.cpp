@@ -43,9 +43,10 @@ bool CaptureFile::open(const std::string& path, const PcmFormat& format)
     PcmFormat existing;
     uint32_t existingBytes = 0;
     GetFileSizeEx(wav_, &size);
-    if (ReadFile(wav_, header, sizeof header, &got, nullptr) &&
-        readWavHeader(header, got, existing, existingBytes) && sameFormat(existing, format) &&
-        size.QuadPart == static_cast<LONGLONG>(kWavHeaderBytes) + existingBytes) {
+    const bool appending = ReadFile(wav_, header, sizeof header, &got, nullptr) &&
+                           readWavHeader(header, got, existing, existingBytes) && sameFormat(existing, format) &&
+                           size.QuadPart == static_cast<LONGLONG>(kWavHeaderBytes) + existingBytes;
+    if (appending) {
         dataBytes_ = existingBytes;
     } else {
         uint8_t fresh[kWavHeaderBytes];
@@ -54,7 +55,12 @@ bool CaptureFile::open(const std::string& path, const PcmFormat& format)
         SetEndOfFile(wav_);
         dataBytes_ = 0;
     }
+    // The log describes the blocks of the WAV file: a fresh WAV gets a fresh log.
     log_ = openShared(path + ".csv");
+    if (log_ != INVALID_HANDLE_VALUE && !appending) {
+        SetFilePointer(log_, 0, nullptr, FILE_BEGIN);
+        SetEndOfFile(log_);
+    }
     LARGE_INTEGER logSize = {};
     if (log_ != INVALID_HANDLE_VALUE && GetFileSizeEx(log_, &logSize) && logSize.QuadPart == 0)
         writeAt(log_, 0, kLogColumns, sizeof kLogColumns - 1);

@@ -3,6 +3,7 @@
 #include "SimControlBlock.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -14,6 +15,19 @@ std::mutex machineLock;
 Machine machine;
 bool loaded = false;
 
+// A machine that cannot be read leaves the simulator without devices, which
+// a newcomer would otherwise meet only as "no converter": say why on the
+// program's standard error as well as to the debugger.
+void reportMachineProblem(const char* message)
+{
+    OutputDebugStringA(message);
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error && error != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(error, message, static_cast<DWORD>(strlen(message)), &written, nullptr);
+    }
+}
+
 Machine loadMachine()
 {
     char path[MAX_PATH] = "";
@@ -21,12 +35,14 @@ Machine loadMachine()
     if (length == 0)
         return defaultMachine();
     if (length >= sizeof path) {
-        OutputDebugStringA("rk50sim: RK50SIM_CONFIG is too long; no devices\n");
+        reportMachineProblem("rk50sim: RK50SIM_CONFIG is too long; no devices\n");
         return Machine{};
     }
     FILE* file = fopen(path, "rb");
     if (!file) {
-        OutputDebugStringA("rk50sim: cannot read the RK50SIM_CONFIG file; no devices\n");
+        char message[MAX_PATH + 80];
+        snprintf(message, sizeof message, "rk50sim: cannot read the RK50SIM_CONFIG file %s; no devices\n", path);
+        reportMachineProblem(message);
         return Machine{};
     }
     std::string text;
@@ -41,7 +57,7 @@ Machine loadMachine()
         char message[700];
         snprintf(message, sizeof message, "rk50sim: %s line %d: %s; no devices\n", path,
                  parsed.errorLine, parsed.error.c_str());
-        OutputDebugStringA(message);
+        reportMachineProblem(message);
         return Machine{};
     }
     return parsed.machine;

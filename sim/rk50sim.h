@@ -48,6 +48,8 @@ BOOL WINAPI rk50simSetCapture(LPCSTR path);
  * waveInStart). MMSYSERR_INVALHANDLE for an unknown handle, WAVERR_UNPREPARED
  * when the stream has not started. */
 MMRESULT WINAPI rk50simStreamClock(HANDLE wave, LONGLONG* clockFrame);
+/* How many mixer handles of the converter this process holds open. */
+UINT WINAPI rk50simOpenMixerCount(void);
 
 /* What the installer's restart and re-enumeration calls asked for; the
  * simulator records them and performs nothing. */

@@ -1,6 +1,6 @@
 #include "DeviceMixer.h"
 
-#include "UsbIds.h"
+#include "shared/UsbIds.h"
 #include "shared/RK50Constants.h"
 
 #include <mmddk.h>

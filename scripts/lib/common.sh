@@ -24,10 +24,11 @@ can_run_arch() {
     esac
 }
 
+# configure_windows_build ARCH [cmake options...]
 configure_windows_build() {
-    local arch=$1
+    local arch=$1; shift
     cmake -S "$ROOT" -B "$BUILD/$arch" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-$arch-w64-mingw32.cmake" >"$BUILD/$arch.configure.log" 2>&1 \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-$arch-w64-mingw32.cmake" "$@" >"$BUILD/$arch.configure.log" 2>&1 \
         || { cat "$BUILD/$arch.configure.log"; return 1; }
     cmake --build "$BUILD/$arch"
 }
@@ -51,7 +52,12 @@ with_wine_prefix() {
     rm -rf "$WINEPREFIX"
     xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
         set -u
-        timeout 180 "$WINELOADER" wineboot -i >"$WINEPREFIX.boot.log" 2>&1
+        if ! timeout 180 "$WINELOADER" wineboot -i >"$WINEPREFIX.boot.log" 2>&1; then
+            echo "wineboot -i failed in $WINEPREFIX (exit $?); its log:" >&2
+            cat "$WINEPREFIX.boot.log" >&2
+            "$WINESERVER" -k >/dev/null 2>&1
+            exit 1
+        fi
         # Keep one server for the whole run, so that no test process starts
         # (and holds the output pipe of) a server of its own.
         "$WINESERVER" -p

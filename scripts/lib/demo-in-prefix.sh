@@ -8,7 +8,7 @@ buffer=${DEMO_BUFFER:-256}
 bits=${DEMO_BITS:-24}
 seconds=${DEMO_SECONDS:-4}
 mkdir -p "$out"
-rm -f "$out/played.wav" "$out/recorded.wav"
+rm -f "$out/played.wav" "$out/played.wav.csv" "$out/recorded.wav"
 
 # Wine shows the Unix root as drive Z:.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }

@@ -31,6 +31,9 @@ TEST(HardwareIds, ParsesAndMatchesInterfacePaths)
         // Without "VID_" nothing else is read.
         {"PID_0050&MI_00", 0xFF, 0xFF, 0xFF, false},
         {"xxVID_3A5CyyPID_0050zzMI_7", 0x3A5C, 0x0050, 0xFF, true},
+        // A tag whose digits are not all hexadecimal reads as unknown, never
+        // as the number its first digits make (3A here).
+        {"\\\\?\\USB#VID_3AZC&PID_0050&MI_00#6&1&0&0000#{x}", 0xFF, 0x0050, 0, false},
         {"", 0xFF, 0xFF, 0xFF, false},
     };
     for (const PathCase& c : cases) {

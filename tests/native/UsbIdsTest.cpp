@@ -1,4 +1,4 @@
-#include "AudioCPL/device/UsbIds.h"
+#include "shared/UsbIds.h"
 
 #include <gtest/gtest.h>
 

@@ -24,8 +24,8 @@ protected:
         rk50test::removeDriverState();
         module_ = LoadLibraryA(rk50test::driverPath().c_str());
         ASSERT_NE(module_, nullptr) << "LoadLibrary(" << rk50test::driverPath() << ")";
-        getClassObject_ = reinterpret_cast<GetClassObjectFn>(GetProcAddress(module_, "DllGetClassObject"));
-        canUnloadNow_ = reinterpret_cast<CanUnloadNowFn>(GetProcAddress(module_, "DllCanUnloadNow"));
+        getClassObject_ = rk50test::exportedFunction<GetClassObjectFn>(module_, "DllGetClassObject");
+        canUnloadNow_ = rk50test::exportedFunction<CanUnloadNowFn>(module_, "DllCanUnloadNow");
         ASSERT_NE(getClassObject_, nullptr);
         ASSERT_NE(canUnloadNow_, nullptr);
     }

@@ -66,24 +66,13 @@ protected:
     }
     const AsioStatusBlock* block()
     {
-        if (!view_) {
-            mapping_ = OpenFileMappingA(FILE_MAP_READ, FALSE, rk50::kStatusBlockName);
-            if (mapping_)
-                view_ = static_cast<const AsioStatusBlock*>(MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 0));
-        }
-        return view_;
-    }
-    ~ControlPanel() override
-    {
-        if (view_)
-            UnmapViewOfFile(view_);
-        if (mapping_)
-            CloseHandle(mapping_);
+        if (!view_.ok())
+            view_ = rk50test::StatusBlockView::openExisting();
+        return view_.get();
     }
 
     IASIO* asio_ = nullptr;
-    HANDLE mapping_ = nullptr;
-    const AsioStatusBlock* view_ = nullptr;
+    rk50test::StatusBlockView view_;
 };
 
 TEST_F(ControlPanel, RunningPanelIsBroughtForwardOnItsAsioPage)

@@ -26,50 +26,6 @@ void setDriverProfile(int rate, int preferred, int useFixed, int bits)
         WriteProfileStringA("VarnelRK50AsioDrv", row.key, std::to_string(row.value).c_str());
 }
 
-// The status block as the control panel holds it, opened before the driver.
-class PanelSideBlock {
-public:
-    explicit PanelSideBlock(std::uint32_t magic = rk50::kStatusBlockMagic)
-    {
-        mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                      sizeof(AsioStatusBlock), rk50::kStatusBlockName);
-        view_ = mapping_ ? static_cast<AsioStatusBlock*>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, 0))
-                         : nullptr;
-        if (view_) {
-            memset(view_, 0, sizeof *view_);
-            view_->magic = magic;
-        }
-    }
-    // Opens the block the driver created, keeping it alive past the driver.
-    static PanelSideBlock openExisting()
-    {
-        PanelSideBlock block(nullptr);
-        block.mapping_ = OpenFileMappingA(FILE_MAP_WRITE, FALSE, rk50::kStatusBlockName);
-        if (block.mapping_)
-            block.view_ = static_cast<AsioStatusBlock*>(MapViewOfFile(block.mapping_, FILE_MAP_ALL_ACCESS, 0, 0, 0));
-        return block;
-    }
-    PanelSideBlock(PanelSideBlock&& other) noexcept : mapping_(other.mapping_), view_(other.view_)
-    {
-        other.mapping_ = nullptr;
-        other.view_ = nullptr;
-    }
-    ~PanelSideBlock()
-    {
-        if (view_)
-            UnmapViewOfFile(view_);
-        if (mapping_)
-            CloseHandle(mapping_);
-    }
-    AsioStatusBlock* operator->() const { return view_; }
-    AsioStatusBlock* get() const { return view_; }
-
-private:
-    explicit PanelSideBlock(std::nullptr_t) {}
-    HANDLE mapping_ = nullptr;
-    AsioStatusBlock* view_ = nullptr;
-};
-
 bool statusBlockExists()
 {
     HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, rk50::kStatusBlockName);
@@ -112,8 +68,9 @@ protected:
     }
     void release()
     {
-        if (driver_)
+        if (driver_) {
             EXPECT_EQ(driver_->Release(), 0u);
+        }
         driver_ = nullptr;
     }
     long preferredSize()
@@ -268,7 +225,7 @@ TEST_F(DriverObject, CreatesTheStatusBlockFromItsProfile)
     setDriverProfile(48000, 512, 1, 24);
     IASIO* asio = create();
     ASSERT_NE(asio, nullptr);
-    PanelSideBlock block = PanelSideBlock::openExisting();
+    rk50test::StatusBlockView block = rk50test::StatusBlockView::openExisting();
     ASSERT_NE(block.get(), nullptr) << "the driver creates the block";
     EXPECT_EQ(block->magic, rk50::kStatusBlockMagic);
     EXPECT_EQ(block->driverLoaded, 1);
@@ -309,7 +266,7 @@ TEST_F(DriverObject, TakesThePanelsSettingsWhenThePanelCreatedTheBlock)
     };
     for (const Case& c : cases) {
         setDriverProfile(96000, 256, 1, 16);
-        PanelSideBlock block;
+        rk50test::StatusBlockView block = rk50test::StatusBlockView::create();
         ASSERT_NE(block.get(), nullptr);
         block->cfgBitsPerSample = 24;
         block->cfgBufferSize = c.size;
@@ -332,7 +289,7 @@ TEST_F(DriverObject, TakesThePanelsSettingsWhenThePanelCreatedTheBlock)
 
 TEST_F(DriverObject, FollowsThePanelBetweenFixedAndAutomaticSizes)
 {
-    PanelSideBlock block;
+    rk50test::StatusBlockView block = rk50test::StatusBlockView::create();
     ASSERT_NE(block.get(), nullptr);
     block->cfgUseFixedBufferSize = 1;
     block->cfgBufferSize = 1000;
@@ -353,7 +310,7 @@ TEST_F(DriverObject, FollowsThePanelBetweenFixedAndAutomaticSizes)
 TEST_F(DriverObject, ForeignBlockIsLeftAlone)
 {
     setDriverProfile(48000, 256, 1, 16);
-    PanelSideBlock block(0x12345678);
+    rk50test::StatusBlockView block = rk50test::StatusBlockView::create(0x12345678);
     ASSERT_NE(block.get(), nullptr);
     rk50test::PanelWindowStub panel;
     IASIO* asio = create();

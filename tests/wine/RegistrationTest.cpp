@@ -125,7 +125,7 @@ TEST_F(Registration, UnregisterWithNothingRegisteredSucceedsSilently)
 {
     HMODULE module = LoadLibraryA(rk50test::driverPath().c_str());
     ASSERT_NE(module, nullptr);
-    auto unregister = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(module, "DllUnregisterServer"));
+    auto unregister = rk50test::exportedFunction<HRESULT(STDAPICALLTYPE*)()>(module, "DllUnregisterServer");
     ASSERT_NE(unregister, nullptr);
     rk50test::MessageBoxWatcher watcher("Varnel RK50 ASIO DRIVER", 1500);
     EXPECT_EQ(unregister(), 0);
@@ -148,7 +148,7 @@ TEST_F(Registration, ModuleUnderAnotherNameFailsWithMessage)
         {"DllUnregisterServer", "Unregister Server failed ! (-101)"},
     };
     for (const Case& c : cases) {
-        auto entry = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(module, c.exportName));
+        auto entry = rk50test::exportedFunction<HRESULT(STDAPICALLTYPE*)()>(module, c.exportName);
         ASSERT_NE(entry, nullptr) << c.exportName;
         rk50test::MessageBoxWatcher watcher("Varnel RK50 ASIO DRIVER");
         EXPECT_EQ(entry(), -1) << c.exportName;

@@ -3,7 +3,10 @@
 #include "asio_driver/AsioInterface.h"
 #include "shared/RK50Constants.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <cstring>
 
 namespace rk50test {
 
@@ -236,35 +239,101 @@ std::string MessageBoxWatcher::text()
     return text_;
 }
 
-std::string hresultName(HRESULT hr)
+std::string currentWindowsVersion()
 {
-    switch (hr) {
-    case S_OK: return "S_OK";
-    case S_FALSE: return "S_FALSE";
-    case E_NOINTERFACE: return "E_NOINTERFACE";
-    case E_POINTER: return "E_POINTER";
-    case E_OUTOFMEMORY: return "E_OUTOFMEMORY";
-    case CLASS_E_CLASSNOTAVAILABLE: return "CLASS_E_CLASSNOTAVAILABLE";
-    case REGDB_E_CLASSNOTREG: return "REGDB_E_CLASSNOTREG";
-    default: {
-        char text[16];
-        snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
-        return text;
+    const std::string output = tempFilePath("rk50_winecfg_version.txt");
+    std::string text;
+    for (int attempt = 0; attempt < 3 && text.empty(); ++attempt) {
+        runProcess("winecfg.exe /v", 60000, output);
+        text = readTextFile(output);
+        DeleteFileA(output.c_str());
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+            text.pop_back();
     }
+    return text;
+}
+
+bool setWindowsVersion(const std::string& setting)
+{
+    return runProcess("winecfg.exe /v " + setting, 60000) == 0;
+}
+
+WindowsVersionScope::WindowsVersionScope() : original_(currentWindowsVersion())
+{
+}
+
+WindowsVersionScope::~WindowsVersionScope()
+{
+    if (ok() && !restored_) {
+        EXPECT_TRUE(restore()) << "restoring winecfg /v " << original_;
     }
 }
 
-std::string asioErrorName(long code)
+bool WindowsVersionScope::restore()
 {
-    switch (code) {
-    case ASE_OK: return "ASE_OK";
-    case ASE_SUCCESS: return "ASE_SUCCESS";
-    case ASE_NotPresent: return "ASE_NotPresent";
-    case ASE_InvalidParameter: return "ASE_InvalidParameter";
-    case ASE_NoClock: return "ASE_NoClock";
-    case ASE_NoMemory: return "ASE_NoMemory";
-    default: return std::to_string(code);
+    restored_ = true;
+    return ok() && setWindowsVersion(original_);
+}
+
+bool WindowsVersionScope::set(const std::string& setting)
+{
+    return ok() && setWindowsVersion(setting);
+}
+
+StatusBlockView StatusBlockView::openExisting()
+{
+    StatusBlockView block;
+    block.mapping_ = OpenFileMappingA(FILE_MAP_WRITE, FALSE, rk50::kStatusBlockName);
+    if (block.mapping_)
+        block.view_ = static_cast<AsioStatusBlock*>(MapViewOfFile(block.mapping_, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    return block;
+}
+
+StatusBlockView StatusBlockView::create(std::uint32_t magic, unsigned char fill)
+{
+    StatusBlockView block;
+    block.mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(AsioStatusBlock),
+                                        rk50::kStatusBlockName);
+    if (block.mapping_)
+        block.view_ = static_cast<AsioStatusBlock*>(MapViewOfFile(block.mapping_, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    if (block.view_) {
+        memset(block.view_, fill, sizeof *block.view_);
+        block.view_->magic = magic;
     }
+    return block;
+}
+
+StatusBlockView::StatusBlockView(StatusBlockView&& other) noexcept : mapping_(other.mapping_), view_(other.view_)
+{
+    other.mapping_ = nullptr;
+    other.view_ = nullptr;
+}
+
+StatusBlockView& StatusBlockView::operator=(StatusBlockView&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        mapping_ = other.mapping_;
+        view_ = other.view_;
+        other.mapping_ = nullptr;
+        other.view_ = nullptr;
+    }
+    return *this;
+}
+
+StatusBlockView::~StatusBlockView()
+{
+    close();
+}
+
+void StatusBlockView::close()
+{
+    if (view_)
+        UnmapViewOfFile(view_);
+    if (mapping_)
+        CloseHandle(mapping_);
+    view_ = nullptr;
+    mapping_ = nullptr;
 }
 
 }  // namespace rk50test

@@ -3,9 +3,13 @@
 // commands it receives, and clean-up of the state a test leaves.
 #pragma once
 
+#include "shared/StatusBlockMapping.h"
+#include "tools/names/ResultNames.h"
+
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +28,13 @@ DWORD runProcess(const std::string& commandLine, DWORD timeoutMs = 30000,
                  const std::string& outputFile = std::string());
 std::string readTextFile(const std::string& path);
 std::string tempFilePath(const char* name);
+
+// A function a module exports, typed; null when the module lacks it.
+template <typename Function>
+Function exportedFunction(HMODULE module, const char* name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
 
 // Registers the driver in bin with the real regsvr32.
 bool registerDriver();
@@ -83,7 +94,63 @@ private:
 // returns to the simulator's built-in machine.
 bool useSimulatedMachine(const std::string& path, const std::string* text);
 
-std::string hresultName(HRESULT hr);
-std::string asioErrorName(long code);
+// The prefix's Windows version as "winecfg /v" prints it; empty when it
+// cannot be read. Now and then winecfg's output arrives empty although it ran,
+// so it is asked again then.
+std::string currentWindowsVersion();
+// Applies a Windows version setting to programs started from now on.
+bool setWindowsVersion(const std::string& setting);
+
+// Remembers the prefix's Windows version and puts it back when the scope ends.
+// Programs read the version when they start: a test that needs another one
+// runs its subject in a child process after set().
+class WindowsVersionScope {
+public:
+    WindowsVersionScope();
+    ~WindowsVersionScope();
+    WindowsVersionScope(const WindowsVersionScope&) = delete;
+    WindowsVersionScope& operator=(const WindowsVersionScope&) = delete;
+
+    // False when the version in force could not be read (nothing to restore).
+    bool ok() const { return !original_.empty(); }
+    const std::string& original() const { return original_; }
+    bool set(const std::string& setting);
+    // Puts the original back now rather than at the end of the scope.
+    bool restore();
+
+private:
+    std::string original_;
+    bool restored_ = false;
+};
+
+// The driver's status block mapped into the test for as long as the object
+// lives, so that what a driver published stays readable after it is gone.
+class StatusBlockView {
+public:
+    // The block a driver (or anyone) made; ok() is false when there is none.
+    static StatusBlockView openExisting();
+    // The block as a program that maps it before the driver leaves it: every
+    // byte set to fill, then the magic. Zeros and the right magic are the
+    // control panel's block; anything else plays a foreign program's.
+    static StatusBlockView create(std::uint32_t magic = rk50::kStatusBlockMagic, unsigned char fill = 0);
+
+    StatusBlockView() = default;
+    StatusBlockView(StatusBlockView&& other) noexcept;
+    StatusBlockView& operator=(StatusBlockView&& other) noexcept;
+    ~StatusBlockView();
+
+    bool ok() const { return view_ != nullptr; }
+    AsioStatusBlock* get() const { return view_; }
+    AsioStatusBlock* operator->() const { return view_; }
+
+private:
+    void close();
+    HANDLE mapping_ = nullptr;
+    AsioStatusBlock* view_ = nullptr;
+};
+
+using rk50::asioErrorName;
+using rk50::hresultName;
+using rk50::mmResultName;
 
 }  // namespace rk50test

@@ -1,35 +1,18 @@
 // What the wave-API tests share: readable names of the results and the
-// converter's stream format. Header-only, so programs built against the
-// simulator or the system's winmm take it alike.
+// converter's stream format.
 #pragma once
 
 #include <windows.h>
 #include <mmreg.h>
 #include <mmsystem.h>
 
+#include "tools/names/ResultNames.h"
+
 #include <string>
 
 namespace rk50test {
 
-inline std::string mmName(MMRESULT code)
-{
-    switch (code) {
-    case MMSYSERR_NOERROR: return "MMSYSERR_NOERROR";
-    case MMSYSERR_ERROR: return "MMSYSERR_ERROR";
-    case MMSYSERR_BADDEVICEID: return "MMSYSERR_BADDEVICEID";
-    case MMSYSERR_ALLOCATED: return "MMSYSERR_ALLOCATED";
-    case MMSYSERR_INVALHANDLE: return "MMSYSERR_INVALHANDLE";
-    case MMSYSERR_NODRIVER: return "MMSYSERR_NODRIVER";
-    case MMSYSERR_NOMEM: return "MMSYSERR_NOMEM";
-    case MMSYSERR_NOTSUPPORTED: return "MMSYSERR_NOTSUPPORTED";
-    case MMSYSERR_INVALFLAG: return "MMSYSERR_INVALFLAG";
-    case MMSYSERR_INVALPARAM: return "MMSYSERR_INVALPARAM";
-    case WAVERR_BADFORMAT: return "WAVERR_BADFORMAT";
-    case WAVERR_STILLPLAYING: return "WAVERR_STILLPLAYING";
-    case WAVERR_UNPREPARED: return "WAVERR_UNPREPARED";
-    }
-    return "MMRESULT " + std::to_string(code);
-}
+using rk50::mmResultName;
 
 // Extensible PCM, stereo front left and right; valid 0 means the container's.
 inline WAVEFORMATEXTENSIBLE deviceFormat(DWORD rate, WORD container, WORD valid = 0)

@@ -1,6 +1,6 @@
 #include "InfoReport.h"
 
-#include "AsioErrorNames.h"
+#include "tools/names/ResultNames.h"
 
 namespace rk50host {
 
@@ -25,21 +25,21 @@ int printDriverInfo(IASIO* driver, FILE* out)
 
     long inputs = 0, outputs = 0;
     ASIOError status = driver->getChannels(&inputs, &outputs);
-    fprintf(out, "channels:         %ld in, %ld out (%s)\n", inputs, outputs, asioErrorName(status));
+    fprintf(out, "channels:         %ld in, %ld out (%s)\n", inputs, outputs, rk50::asioErrorName(status).c_str());
 
     long inputLatency = 0, outputLatency = 0;
     status = driver->getLatencies(&inputLatency, &outputLatency);
     fprintf(out, "latencies:        %ld in, %ld out frames (%s)\n", inputLatency, outputLatency,
-            asioErrorName(status));
+            rk50::asioErrorName(status).c_str());
 
     long minimum = 0, maximum = 0, preferred = 0, granularity = 0;
     status = driver->getBufferSize(&minimum, &maximum, &preferred, &granularity);
     fprintf(out, "buffer sizes:     min %ld, max %ld, preferred %ld, granularity %ld (%s)\n",
-            minimum, maximum, preferred, granularity, asioErrorName(status));
+            minimum, maximum, preferred, granularity, rk50::asioErrorName(status).c_str());
 
     ASIOSampleRate rate = 0;
     status = driver->getSampleRate(&rate);
-    fprintf(out, "sample rate:      %.0f Hz (%s)\n", rate, asioErrorName(status));
+    fprintf(out, "sample rate:      %.0f Hz (%s)\n", rate, rk50::asioErrorName(status).c_str());
     fprintf(out, "rates accepted:  ");
     for (double probed : kProbedRates) {
         if (driver->canSampleRate(probed) == ASE_OK)
@@ -50,7 +50,7 @@ int printDriverInfo(IASIO* driver, FILE* out)
     ASIOClockSource clocks[4] = {};
     long clockCount = 4;
     status = driver->getClockSources(clocks, &clockCount);
-    fprintf(out, "clock sources:    %ld (%s)\n", clockCount, asioErrorName(status));
+    fprintf(out, "clock sources:    %ld (%s)\n", clockCount, rk50::asioErrorName(status).c_str());
     for (long i = 0; status == ASE_OK && i < clockCount && i < 4; ++i) {
         fprintf(out, "  [%ld] %s%s\n", clocks[i].index, clocks[i].name,
                 clocks[i].isCurrentSource ? " (current)" : "");
@@ -64,7 +64,7 @@ int printDriverInfo(IASIO* driver, FILE* out)
             info.isInput = isInput;
             status = driver->getChannelInfo(&info);
             fprintf(out, "  %s %ld: %s type %ld%s (%s)\n", isInput ? "input" : "output", channel,
-                    info.name, info.type, info.isActive ? " active" : "", asioErrorName(status));
+                    info.name, info.type, info.isActive ? " active" : "", rk50::asioErrorName(status).c_str());
         }
     }
     return initialized ? 0 : 1;

@@ -1,6 +1,6 @@
 #include "StreamSession.h"
 
-#include "AsioErrorNames.h"
+#include "tools/names/ResultNames.h"
 #include "Signals.h"
 
 #include "shared/StatusBlockMapping.h"
@@ -174,7 +174,7 @@ bool StreamSession::prepare(const StreamSettings& settings, StreamReport& report
     }
     ASIOError status = driver_->setSampleRate(settings.rate);
     if (status != ASE_OK) {
-        fprintf(stderr, "rk50host: setSampleRate(%g): %s\n", settings.rate, asioErrorName(status));
+        fprintf(stderr, "rk50host: setSampleRate(%g): %s\n", settings.rate, rk50::asioErrorName(status).c_str());
         return false;
     }
     if (settings.bits)
@@ -228,7 +228,7 @@ bool StreamSession::run(const StreamSettings& settings, StreamReport& report)
     ASIOCallbacks callbacks = {bufferSwitch, sampleRateDidChange, asioMessage, bufferSwitchTimeInfo};
     ASIOError status = driver_->createBuffers(live.infos, 4, report.bufferFrames, &callbacks);
     if (status != ASE_OK) {
-        fprintf(stderr, "rk50host: createBuffers(%ld frames): %s\n", report.bufferFrames, asioErrorName(status));
+        fprintf(stderr, "rk50host: createBuffers(%ld frames): %s\n", report.bufferFrames, rk50::asioErrorName(status).c_str());
         return false;
     }
     driver_->getLatencies(&report.inputLatency, &report.outputLatency);
@@ -238,7 +238,7 @@ bool StreamSession::run(const StreamSettings& settings, StreamReport& report)
     QueryPerformanceCounter(&started);
     status = driver_->start();
     if (status != ASE_OK) {
-        fprintf(stderr, "rk50host: start: %s\n", asioErrorName(status));
+        fprintf(stderr, "rk50host: start: %s\n", rk50::asioErrorName(status).c_str());
         driver_->disposeBuffers();
         return false;
     }

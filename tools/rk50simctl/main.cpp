@@ -5,11 +5,15 @@
 //   rk50simctl source silence|tone|counting|loopback|config [DELAY_FRAMES]
 //   rk50simctl fail N RESULT      (RESULT: a number or an MMSYSERR_/WAVERR_ name; N 0 disarms)
 //   rk50simctl capture PATH|-     (- returns to the machine file's capture)
+//   rk50simctl check MACHINE_FILE (reads it as the simulator would; exit 1 on an error)
+//   rk50simctl devices            (the wave devices programs see now)
 //
 // The block lives while some process holds it, so a change made here is seen
 // by programs already using the simulator. Exit code 0 on success, 2 on a
 // usage error.
+#include "sim/MachineConfig.h"
 #include "sim/rk50sim.h"
+#include "tools/names/ResultNames.h"
 
 #include <windows.h>
 #include <mmsystem.h>
@@ -17,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -29,17 +34,6 @@ const Named kSources[] = {
     {"config", RK50SIM_SOURCE_CONFIG},     {"silence", RK50SIM_SOURCE_SILENCE},
     {"tone", RK50SIM_SOURCE_TONE},         {"counting", RK50SIM_SOURCE_COUNTING},
     {"loopback", RK50SIM_SOURCE_LOOPBACK},
-};
-
-const Named kResults[] = {
-    {"MMSYSERR_NOERROR", MMSYSERR_NOERROR},         {"MMSYSERR_ERROR", MMSYSERR_ERROR},
-    {"MMSYSERR_BADDEVICEID", MMSYSERR_BADDEVICEID}, {"MMSYSERR_NOTENABLED", MMSYSERR_NOTENABLED},
-    {"MMSYSERR_ALLOCATED", MMSYSERR_ALLOCATED},     {"MMSYSERR_INVALHANDLE", MMSYSERR_INVALHANDLE},
-    {"MMSYSERR_NODRIVER", MMSYSERR_NODRIVER},       {"MMSYSERR_NOMEM", MMSYSERR_NOMEM},
-    {"MMSYSERR_NOTSUPPORTED", MMSYSERR_NOTSUPPORTED}, {"MMSYSERR_INVALFLAG", MMSYSERR_INVALFLAG},
-    {"MMSYSERR_INVALPARAM", MMSYSERR_INVALPARAM},   {"MMSYSERR_HANDLEBUSY", MMSYSERR_HANDLEBUSY},
-    {"WAVERR_BADFORMAT", WAVERR_BADFORMAT},         {"WAVERR_STILLPLAYING", WAVERR_STILLPLAYING},
-    {"WAVERR_UNPREPARED", WAVERR_UNPREPARED},       {"WAVERR_SYNC", WAVERR_SYNC},
 };
 
 bool lookUp(const Named* table, size_t count, const char* text, LONG& value)
@@ -69,7 +63,9 @@ int usage()
             "usage: rk50simctl plug | unplug | counters | reset-counters\n"
             "       rk50simctl source silence|tone|counting|loopback|config [DELAY_FRAMES]\n"
             "       rk50simctl fail N RESULT\n"
-            "       rk50simctl capture PATH|-\n");
+            "       rk50simctl capture PATH|-\n"
+            "       rk50simctl check MACHINE_FILE\n"
+            "       rk50simctl devices\n");
     return 2;
 }
 
@@ -100,11 +96,15 @@ int setSource(int argc, char** argv)
 int failCall(int argc, char** argv)
 {
     LONG n = 0;
-    LONG result = 0;
-    if (argc != 4 || !parseNumber(argv[2], n) ||
-        !(lookUp(kResults, sizeof kResults / sizeof kResults[0], argv[3], result) || parseNumber(argv[3], result)))
+    LONG number = 0;
+    unsigned result = 0;
+    if (argc != 4 || !parseNumber(argv[2], n))
         return usage();
-    return rk50simFailCall(n, static_cast<MMRESULT>(result)) ? 0 : 1;
+    if (rk50::mmResultFromName(argv[3], result))
+        return rk50simFailCall(n, result) ? 0 : 1;
+    if (!parseNumber(argv[3], number))
+        return usage();
+    return rk50simFailCall(n, static_cast<MMRESULT>(number)) ? 0 : 1;
 }
 
 int setCapture(int argc, char** argv)
@@ -120,6 +120,52 @@ int setCapture(int argc, char** argv)
 }
 
 }  // namespace
+
+// The wave devices programs see, as the simulator presents them now.
+int listDevices(int argc)
+{
+    if (argc != 2)
+        return usage();
+    const UINT outputs = waveOutGetNumDevs();
+    const UINT inputs = waveInGetNumDevs();
+    printf("%u wave-out, %u wave-in\n", outputs, inputs);
+    for (UINT id = 0; id < outputs; ++id) {
+        WAVEOUTCAPSA caps = {};
+        if (waveOutGetDevCapsA(id, &caps, sizeof caps) == MMSYSERR_NOERROR)
+            printf("wave-out %u: %s\n", id, caps.szPname);
+    }
+    for (UINT id = 0; id < inputs; ++id) {
+        WAVEINCAPSA caps = {};
+        if (waveInGetDevCapsA(id, &caps, sizeof caps) == MMSYSERR_NOERROR)
+            printf("wave-in %u: %s\n", id, caps.szPname);
+    }
+    return 0;
+}
+
+// Reads a machine file as the simulator would and says what is wrong with it.
+int checkMachine(int argc, char** argv)
+{
+    if (argc != 3)
+        return usage();
+    FILE* file = fopen(argv[2], "rb");
+    if (!file) {
+        fprintf(stderr, "rk50simctl: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    std::string text;
+    char chunk[4096];
+    size_t got = 0;
+    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
+        text.append(chunk, got);
+    fclose(file);
+    const rk50sim::ParseResult parsed = rk50sim::parseMachine(text);
+    if (!parsed.ok) {
+        fprintf(stderr, "%s line %d: %s\n", argv[2], parsed.errorLine, parsed.error.c_str());
+        return 1;
+    }
+    printf("%s: ok, %u wave devices\n", argv[2], static_cast<unsigned>(parsed.machine.devices.size()));
+    return 0;
+}
 
 int main(int argc, char** argv)
 {
@@ -146,5 +192,9 @@ int main(int argc, char** argv)
         return failCall(argc, argv);
     if (strcmp(command, "capture") == 0)
         return setCapture(argc, argv);
+    if (strcmp(command, "check") == 0)
+        return checkMachine(argc, argv);
+    if (strcmp(command, "devices") == 0)
+        return listDevices(argc);
     return usage();
 }

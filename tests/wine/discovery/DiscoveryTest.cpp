@@ -49,8 +49,7 @@ protected:
         CoInitialize(nullptr);
         module_ = LoadLibraryExA(simDriverPath().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         ASSERT_NE(module_, nullptr) << "LoadLibraryEx(" << simDriverPath() << ") error " << GetLastError();
-        auto registerServer = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
-            GetProcAddress(module_, "DllRegisterServer"));
+        auto registerServer = rk50test::exportedFunction<HRESULT(STDAPICALLTYPE*)()>(module_, "DllRegisterServer");
         ASSERT_NE(registerServer, nullptr);
         ASSERT_EQ(rk50test::hresultName(registerServer()), "S_OK");
         char temp[MAX_PATH] = "";
@@ -82,21 +81,14 @@ protected:
                                       rk50::CLSID_VarnelRK50ASIO, &object);
         ASSERT_EQ(rk50test::hresultName(hr), "S_OK");
         asio_ = static_cast<IASIO*>(object);
-        block_ = OpenFileMappingA(FILE_MAP_READ, FALSE, rk50::kStatusBlockName);
-        ASSERT_NE(block_, nullptr) << "the driver publishes its status block";
-        status_ = static_cast<const AsioStatusBlock*>(MapViewOfFile(block_, FILE_MAP_READ, 0, 0, 0));
-        ASSERT_NE(status_, nullptr);
+        status_ = rk50test::StatusBlockView::openExisting();
+        ASSERT_TRUE(status_.ok()) << "the driver publishes its status block";
     }
 
     void release()
     {
         // The block goes with the driver so that no case sees another's names.
-        if (status_)
-            UnmapViewOfFile(status_);
-        if (block_)
-            CloseHandle(block_);
-        status_ = nullptr;
-        block_ = nullptr;
+        status_ = rk50test::StatusBlockView();
         if (asio_)
             asio_->Release();
         asio_ = nullptr;
@@ -114,8 +106,7 @@ protected:
 
     HMODULE module_ = nullptr;
     IASIO* asio_ = nullptr;
-    HANDLE block_ = nullptr;
-    const AsioStatusBlock* status_ = nullptr;
+    rk50test::StatusBlockView status_;
     std::string configPath_;
 };
 
@@ -210,8 +201,7 @@ LONGLONG sectionSize(HANDLE mapping)
         LARGE_INTEGER size;
     } info = {};
     typedef LONG(NTAPI * QuerySectionFn)(HANDLE, int, PVOID, ULONG, PULONG);
-    auto query = reinterpret_cast<QuerySectionFn>(
-        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySection"));
+    auto query = rk50test::exportedFunction<QuerySectionFn>(GetModuleHandleA("ntdll.dll"), "NtQuerySection");
     if (!query || query(mapping, 0, &info, sizeof info, nullptr) != 0)
         return -1;
     return info.size.QuadPart;
@@ -265,73 +255,17 @@ TEST_F(Discovery, RingHeldElsewhereIsSharedAndZeroed)
 
 }  // namespace
 
-namespace {
-
-// Applies a Windows version setting for processes started from now on.
-bool setWindowsVersion(const std::string& setting)
-{
-    return rk50test::runProcess("winecfg.exe /v " + setting, 60000) == 0;
-}
-
-// Now and then winecfg's output reaches the file empty although it ran;
-// asking again then gives the setting.
-std::string currentWindowsVersion()
-{
-    const std::string output = rk50test::tempFilePath("rk50_winecfg_version.txt");
-    std::string text;
-    for (int attempt = 0; attempt < 3 && text.empty(); ++attempt) {
-        rk50test::runProcess("winecfg.exe /v", 60000, output);
-        text = rk50test::readTextFile(output);
-        DeleteFileA(output.c_str());
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-            text.pop_back();
-    }
-    return text;
-}
-
-// The status block held open by the test, so that what a driver in another
-// process published stays readable after that process ends.
-class HeldStatusBlock {
-public:
-    HeldStatusBlock()
-    {
-        mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(AsioStatusBlock),
-                                      rk50::kStatusBlockName);
-        if (mapping_)
-            view_ = static_cast<AsioStatusBlock*>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, 0));
-        if (view_) {
-            memset(view_, 0, sizeof *view_);
-            view_->magic = rk50::kStatusBlockMagic;
-        }
-    }
-    ~HeldStatusBlock()
-    {
-        if (view_)
-            UnmapViewOfFile(view_);
-        if (mapping_)
-            CloseHandle(mapping_);
-    }
-    AsioStatusBlock* operator->() const { return view_; }
-    bool ok() const { return view_ != nullptr; }
-
-private:
-    HANDLE mapping_ = nullptr;
-    AsioStatusBlock* view_ = nullptr;
-};
-
-}  // namespace
-
 // The display name comes from the wave device's product name outside NT 6.x
 // and from SetupAPI's friendly name on it. The driver reads the version when
 // its process starts, so each case runs a host of its own (rk50host).
 TEST_F(Discovery, DisplayNameRouteFollowsTheWindowsVersion)
 {
-    const std::string original = currentWindowsVersion();
-    ASSERT_FALSE(original.empty());
+    rk50test::WindowsVersionScope version;
+    ASSERT_TRUE(version.ok()) << "winecfg /v printed no version";
     // Wine's 64-bit prefixes offer XP only as its 64-bit edition (NT 5.2).
-    const bool xp = setWindowsVersion("winxp") || setWindowsVersion("winxp64");
+    const bool xp = version.set("winxp") || version.set("winxp64");
     ASSERT_TRUE(xp) << "no XP setting";
-    const std::string xpSetting = currentWindowsVersion();
+    const std::string xpSetting = rk50test::currentWindowsVersion();
     struct Case {
         const char* what;
         std::string setting;
@@ -351,9 +285,9 @@ TEST_F(Discovery, DisplayNameRouteFollowsTheWindowsVersion)
          "wavein = " + twoHashes + " | Two In\nwaveout = " + twoHashes + " | Two Out\n", 1, "", ""},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(setWindowsVersion(c.setting)) << c.setting;
+        ASSERT_TRUE(version.set(c.setting)) << c.setting;
         useMachine(&c.machine);
-        HeldStatusBlock block;
+        rk50test::StatusBlockView block = rk50test::StatusBlockView::create();
         ASSERT_TRUE(block.ok());
         const std::string output = rk50test::tempFilePath("rk50host-route.txt");
         const DWORD code =
@@ -363,5 +297,4 @@ TEST_F(Discovery, DisplayNameRouteFollowsTheWindowsVersion)
         EXPECT_STREQ(block->outputPortNames[0], c.output) << c.what;
         DeleteFileA(output.c_str());
     }
-    EXPECT_TRUE(setWindowsVersion(original)) << "restoring " << original;
 }

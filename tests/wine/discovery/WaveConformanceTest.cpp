@@ -18,7 +18,7 @@
 namespace {
 
 using rk50test::deviceFormat;
-using rk50test::mmName;
+using rk50test::mmResultName;
 
 // What the callback function saw, in order; it calls no wave function.
 struct Recorder {
@@ -150,16 +150,16 @@ TEST_P(WaveConformance, BadDeviceAndBadFormat)
 {
     const WAVEFORMATEXTENSIBLE good = deviceFormat(kRate, 16);
     HANDLE handle = nullptr;
-    EXPECT_EQ(mmName(api().open(&handle, 99, &good.Format, 0, 0, CALLBACK_NULL)), "MMSYSERR_BADDEVICEID");
-    EXPECT_EQ(mmName(api().caps(99)), "MMSYSERR_BADDEVICEID");
-    EXPECT_EQ(mmName(api().caps(0)), "MMSYSERR_NOERROR");
-    EXPECT_EQ(mmName(api().open(nullptr, 0, &good.Format, 0, 0, WAVE_FORMAT_QUERY)), "MMSYSERR_NOERROR");
+    EXPECT_EQ(mmResultName(api().open(&handle, 99, &good.Format, 0, 0, CALLBACK_NULL)), "MMSYSERR_BADDEVICEID");
+    EXPECT_EQ(mmResultName(api().caps(99)), "MMSYSERR_BADDEVICEID");
+    EXPECT_EQ(mmResultName(api().caps(0)), "MMSYSERR_NOERROR");
+    EXPECT_EQ(mmResultName(api().open(nullptr, 0, &good.Format, 0, 0, WAVE_FORMAT_QUERY)), "MMSYSERR_NOERROR");
 
     WAVEFORMATEXTENSIBLE unknown = good;
     unknown.Format.wFormatTag = 0x7A7A;  // no codec knows it
     unknown.Format.cbSize = 0;
-    EXPECT_EQ(mmName(api().open(&handle, 0, &unknown.Format, 0, 0, CALLBACK_NULL)), "WAVERR_BADFORMAT");
-    EXPECT_EQ(mmName(api().open(nullptr, 0, &unknown.Format, 0, 0, WAVE_FORMAT_QUERY)), "WAVERR_BADFORMAT");
+    EXPECT_EQ(mmResultName(api().open(&handle, 0, &unknown.Format, 0, 0, CALLBACK_NULL)), "WAVERR_BADFORMAT");
+    EXPECT_EQ(mmResultName(api().open(nullptr, 0, &unknown.Format, 0, 0, WAVE_FORMAT_QUERY)), "WAVERR_BADFORMAT");
 }
 
 // The full header life of two buffers queued, taken back by reset, and closed.
@@ -168,7 +168,7 @@ TEST_P(WaveConformance, HeaderLifeThroughReset)
     Recorder recorder;
     const WAVEFORMATEXTENSIBLE format = deviceFormat(kRate, 16);
     HANDLE handle = nullptr;
-    ASSERT_EQ(mmName(api().open(&handle, 0, &format.Format, reinterpret_cast<DWORD_PTR>(&Recorder::callback),
+    ASSERT_EQ(mmResultName(api().open(&handle, 0, &format.Format, reinterpret_cast<DWORD_PTR>(&Recorder::callback),
                                 reinterpret_cast<DWORD_PTR>(&recorder), CALLBACK_FUNCTION)),
               "MMSYSERR_NOERROR");
     // Two seconds each, so both are still queued while the test looks.
@@ -179,36 +179,36 @@ TEST_P(WaveConformance, HeaderLifeThroughReset)
         headers[i].dwBufferLength = static_cast<DWORD>(data.size() / 2);
     }
     WAVEHDR& first = headers[0];
-    EXPECT_EQ(mmName(api().queue(handle, &first, sizeof first)), "WAVERR_UNPREPARED");
-    EXPECT_EQ(mmName(api().prepare(handle, &first, sizeof first - 1)), "MMSYSERR_INVALPARAM");
+    EXPECT_EQ(mmResultName(api().queue(handle, &first, sizeof first)), "WAVERR_UNPREPARED");
+    EXPECT_EQ(mmResultName(api().prepare(handle, &first, sizeof first - 1)), "MMSYSERR_INVALPARAM");
     for (WAVEHDR& header : headers) {
-        ASSERT_EQ(mmName(api().prepare(handle, &header, sizeof header)), "MMSYSERR_NOERROR");
+        ASSERT_EQ(mmResultName(api().prepare(handle, &header, sizeof header)), "MMSYSERR_NOERROR");
         EXPECT_EQ(header.dwFlags, static_cast<DWORD>(WHDR_PREPARED));
     }
-    EXPECT_EQ(mmName(api().prepare(handle, &first, sizeof first)), "MMSYSERR_NOERROR") << "prepared twice";
+    EXPECT_EQ(mmResultName(api().prepare(handle, &first, sizeof first)), "MMSYSERR_NOERROR") << "prepared twice";
     for (WAVEHDR& header : headers) {
-        ASSERT_EQ(mmName(api().queue(handle, &header, sizeof header)), "MMSYSERR_NOERROR");
+        ASSERT_EQ(mmResultName(api().queue(handle, &header, sizeof header)), "MMSYSERR_NOERROR");
         EXPECT_EQ(header.dwFlags, static_cast<DWORD>(WHDR_PREPARED | WHDR_INQUEUE));
     }
-    ASSERT_EQ(mmName(api().start(handle)), "MMSYSERR_NOERROR");
+    ASSERT_EQ(mmResultName(api().start(handle)), "MMSYSERR_NOERROR");
     // Writing a queued header again is refused by waveOut; waveIn documents no
     // result for it (Wine queues it twice), so it is not asked.
     if (&api() == &kOut) {
-        EXPECT_EQ(mmName(api().queue(handle, &first, sizeof first)), "WAVERR_STILLPLAYING");
+        EXPECT_EQ(mmResultName(api().queue(handle, &first, sizeof first)), "WAVERR_STILLPLAYING");
     }
-    EXPECT_EQ(mmName(api().unprepare(handle, &first, sizeof first)), "WAVERR_STILLPLAYING");
+    EXPECT_EQ(mmResultName(api().unprepare(handle, &first, sizeof first)), "WAVERR_STILLPLAYING");
 
-    ASSERT_EQ(mmName(api().reset(handle)), "MMSYSERR_NOERROR");
+    ASSERT_EQ(mmResultName(api().reset(handle)), "MMSYSERR_NOERROR");
     for (WAVEHDR& header : headers)
         EXPECT_EQ(header.dwFlags, static_cast<DWORD>(WHDR_PREPARED | WHDR_DONE));
     ASSERT_TRUE(recorder.waitFor(3, 2000)) << "open and both buffers back";
     for (WAVEHDR& header : headers) {
-        ASSERT_EQ(mmName(api().unprepare(handle, &header, sizeof header)), "MMSYSERR_NOERROR");
+        ASSERT_EQ(mmResultName(api().unprepare(handle, &header, sizeof header)), "MMSYSERR_NOERROR");
         EXPECT_EQ(header.dwFlags, static_cast<DWORD>(WHDR_DONE));
     }
-    EXPECT_EQ(mmName(api().unprepare(handle, &first, sizeof first)), "MMSYSERR_NOERROR") << "unprepared twice";
-    ASSERT_EQ(mmName(api().close(handle)), "MMSYSERR_NOERROR");
-    EXPECT_EQ(mmName(api().reset(handle)), "MMSYSERR_INVALHANDLE") << "after close";
+    EXPECT_EQ(mmResultName(api().unprepare(handle, &first, sizeof first)), "MMSYSERR_NOERROR") << "unprepared twice";
+    ASSERT_EQ(mmResultName(api().close(handle)), "MMSYSERR_NOERROR");
+    EXPECT_EQ(mmResultName(api().reset(handle)), "MMSYSERR_INVALHANDLE") << "after close";
 
     const std::vector<std::pair<UINT, DWORD_PTR>> expected = {
         {api().openMessage, 0},
@@ -225,7 +225,7 @@ TEST_P(WaveConformance, BuffersCompleteInOrderAtTheSampleClock)
     Recorder recorder;
     const WAVEFORMATEXTENSIBLE format = deviceFormat(kRate, 24);
     HANDLE handle = nullptr;
-    ASSERT_EQ(mmName(api().open(&handle, 0, &format.Format, reinterpret_cast<DWORD_PTR>(&Recorder::callback),
+    ASSERT_EQ(mmResultName(api().open(&handle, 0, &format.Format, reinterpret_cast<DWORD_PTR>(&Recorder::callback),
                                 reinterpret_cast<DWORD_PTR>(&recorder), CALLBACK_FUNCTION)),
               "MMSYSERR_NOERROR");
     const DWORD frames = kRate / 10;  // 100 ms per buffer
@@ -234,11 +234,11 @@ TEST_P(WaveConformance, BuffersCompleteInOrderAtTheSampleClock)
     for (int i = 0; i < 3; ++i) {
         headers[i].lpData = data.data() + i * frames * format.Format.nBlockAlign;
         headers[i].dwBufferLength = frames * format.Format.nBlockAlign;
-        ASSERT_EQ(mmName(api().prepare(handle, &headers[i], sizeof headers[i])), "MMSYSERR_NOERROR");
-        ASSERT_EQ(mmName(api().queue(handle, &headers[i], sizeof headers[i])), "MMSYSERR_NOERROR");
+        ASSERT_EQ(mmResultName(api().prepare(handle, &headers[i], sizeof headers[i])), "MMSYSERR_NOERROR");
+        ASSERT_EQ(mmResultName(api().queue(handle, &headers[i], sizeof headers[i])), "MMSYSERR_NOERROR");
     }
     const DWORD started = GetTickCount();
-    ASSERT_EQ(mmName(api().start(handle)), "MMSYSERR_NOERROR");
+    ASSERT_EQ(mmResultName(api().start(handle)), "MMSYSERR_NOERROR");
     const bool allBack = recorder.waitFor(4, 3000);
     const DWORD elapsed = GetTickCount() - started;
     api().reset(handle);
@@ -259,7 +259,7 @@ TEST_P(WaveConformance, BuffersCompleteInOrderAtTheSampleClock)
         }
         api().unprepare(handle, &headers[i], sizeof headers[i]);
     }
-    EXPECT_EQ(mmName(api().close(handle)), "MMSYSERR_NOERROR");
+    EXPECT_EQ(mmResultName(api().close(handle)), "MMSYSERR_NOERROR");
 }
 
 TEST_P(WaveConformance, CloseWithBuffersQueuedIsRefused)
@@ -269,19 +269,19 @@ TEST_P(WaveConformance, CloseWithBuffersQueuedIsRefused)
                         "(MMSYSERR_NOERROR) where Windows answers WAVERR_STILLPLAYING";
     const WAVEFORMATEXTENSIBLE format = deviceFormat(kRate, 16);
     HANDLE handle = nullptr;
-    ASSERT_EQ(mmName(api().open(&handle, 0, &format.Format, 0, 0, CALLBACK_NULL)), "MMSYSERR_NOERROR");
+    ASSERT_EQ(mmResultName(api().open(&handle, 0, &format.Format, 0, 0, CALLBACK_NULL)), "MMSYSERR_NOERROR");
     std::vector<char> data(kRate * format.Format.nBlockAlign);  // one second
     WAVEHDR header = {};
     header.lpData = data.data();
     header.dwBufferLength = static_cast<DWORD>(data.size());
-    ASSERT_EQ(mmName(api().prepare(handle, &header, sizeof header)), "MMSYSERR_NOERROR");
-    ASSERT_EQ(mmName(api().queue(handle, &header, sizeof header)), "MMSYSERR_NOERROR");
-    ASSERT_EQ(mmName(api().start(handle)), "MMSYSERR_NOERROR");
-    EXPECT_EQ(mmName(api().close(handle)), "WAVERR_STILLPLAYING");
+    ASSERT_EQ(mmResultName(api().prepare(handle, &header, sizeof header)), "MMSYSERR_NOERROR");
+    ASSERT_EQ(mmResultName(api().queue(handle, &header, sizeof header)), "MMSYSERR_NOERROR");
+    ASSERT_EQ(mmResultName(api().start(handle)), "MMSYSERR_NOERROR");
+    EXPECT_EQ(mmResultName(api().close(handle)), "WAVERR_STILLPLAYING");
     EXPECT_EQ(header.dwFlags & WHDR_INQUEUE, static_cast<DWORD>(WHDR_INQUEUE)) << "still queued";
-    ASSERT_EQ(mmName(api().reset(handle)), "MMSYSERR_NOERROR");
-    EXPECT_EQ(mmName(api().unprepare(handle, &header, sizeof header)), "MMSYSERR_NOERROR");
-    EXPECT_EQ(mmName(api().close(handle)), "MMSYSERR_NOERROR");
+    ASSERT_EQ(mmResultName(api().reset(handle)), "MMSYSERR_NOERROR");
+    EXPECT_EQ(mmResultName(api().unprepare(handle, &header, sizeof header)), "MMSYSERR_NOERROR");
+    EXPECT_EQ(mmResultName(api().close(handle)), "MMSYSERR_NOERROR");
 }
 
 // What the converter's own driver adds: its interface path and its formats.
@@ -294,13 +294,13 @@ TEST_P(WaveConformance, ConverterAnswersItsPathAndOnlyItsFormats)
         size == 0)
         GTEST_SKIP() << "device 0 has no interface path: not the converter";
     std::vector<wchar_t> path(size / sizeof(wchar_t));
-    ASSERT_EQ(mmName(api().message(0, DRV_QUERYDEVICEINTERFACE, reinterpret_cast<DWORD_PTR>(path.data()), size)),
+    ASSERT_EQ(mmResultName(api().message(0, DRV_QUERYDEVICEINTERFACE, reinterpret_cast<DWORD_PTR>(path.data()), size)),
               "MMSYSERR_NOERROR");
     EXPECT_EQ(path.back(), L'\0') << "the size counts the terminator";
     const std::wstring text(path.data());
     if (text.find(L"VID_3A5C&PID_0050") == std::wstring::npos)
         GTEST_SKIP() << "device 0 is not the converter";
-    EXPECT_EQ(mmName(api().message(0, DRV_QUERYDEVICEINTERFACE, reinterpret_cast<DWORD_PTR>(path.data()),
+    EXPECT_EQ(mmResultName(api().message(0, DRV_QUERYDEVICEINTERFACE, reinterpret_cast<DWORD_PTR>(path.data()),
                                    size - 2)),
               "MMSYSERR_INVALPARAM") << "a buffer one character short";
 
@@ -330,19 +330,19 @@ TEST_P(WaveConformance, ConverterAnswersItsPathAndOnlyItsFormats)
         format.Format.nBlockAlign = static_cast<WORD>(c.channels * c.container / 8);
         format.Format.nAvgBytesPerSec = c.rate * format.Format.nBlockAlign;
         format.dwChannelMask = c.mask;
-        EXPECT_EQ(mmName(api().open(nullptr, 0, &format.Format, 0, 0, WAVE_FORMAT_QUERY)),
+        EXPECT_EQ(mmResultName(api().open(nullptr, 0, &format.Format, 0, 0, WAVE_FORMAT_QUERY)),
                   c.accepted ? "MMSYSERR_NOERROR" : "WAVERR_BADFORMAT")
             << c.what;
     }
     for (DWORD rate : {11025u, 16000u, 22050u, 32000u, 48000u, 88200u}) {
         const WAVEFORMATEXTENSIBLE format = deviceFormat(rate, 16);
-        EXPECT_EQ(mmName(api().open(nullptr, 0, &format.Format, 0, 0, WAVE_FORMAT_QUERY)), "MMSYSERR_NOERROR")
+        EXPECT_EQ(mmResultName(api().open(nullptr, 0, &format.Format, 0, 0, WAVE_FORMAT_QUERY)), "MMSYSERR_NOERROR")
             << rate;
     }
     WAVEFORMATEX plain = deviceFormat(kRate, 16).Format;
     plain.wFormatTag = WAVE_FORMAT_PCM;
     plain.cbSize = 0;
-    EXPECT_EQ(mmName(api().open(nullptr, 0, &plain, 0, 0, WAVE_FORMAT_QUERY)), "WAVERR_BADFORMAT")
+    EXPECT_EQ(mmResultName(api().open(nullptr, 0, &plain, 0, 0, WAVE_FORMAT_QUERY)), "WAVERR_BADFORMAT")
         << "only WAVE_FORMAT_EXTENSIBLE";
 }
 

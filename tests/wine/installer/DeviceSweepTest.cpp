@@ -25,8 +25,7 @@ protected:
     void SetUp() override
     {
         // XP: driver steps without the pre-install, so the sweep is all that touches devices.
-        version_ = std::make_unique<WindowsVersionSetting>("winxp");
-        ASSERT_TRUE(version_->applied()) << "winecfg /v winxp";
+        ASSERT_TRUE(version_.set(windowsSettingFor("winxp"))) << "winecfg /v winxp";
         folder_ = tempFilePath("rk50sweep\\");
         CreateDirectoryA(folder_.c_str(), nullptr);
         ASSERT_TRUE(writeInf(folder_ + "rk50sweep.inf", kMarker));
@@ -106,7 +105,7 @@ protected:
         return prefix + ", /S" + kMarker + ", /D\"" + folder_ + "rk50sweep.inf\",";
     }
 
-    std::unique_ptr<WindowsVersionSetting> version_;
+    WindowsVersionScope version_;
     std::string folder_;
     std::wstring productInf_, genericInf_;
     std::vector<TestDevice> devices_;

@@ -207,8 +207,7 @@ class InstallFlow : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
-        version_ = std::make_unique<WindowsVersionSetting>(GetParam());
-        ASSERT_TRUE(version_->applied()) << "winecfg /v " << GetParam();
+        ASSERT_TRUE(version_.set(windowsSettingFor(GetParam()))) << "winecfg /v " << GetParam();
         is64Bit_ = windowsIs64Bit();
         preinstall_ = !is64Bit_ && std::string(GetParam()) == "win7";
         certificate_ = embeddedCertificate();
@@ -359,7 +358,7 @@ protected:
         EXPECT_EQ(calls.reenumerateCalls, is64Bit_ ? 0 : 1);
     }
 
-    std::unique_ptr<WindowsVersionSetting> version_;
+    WindowsVersionScope version_;
     bool is64Bit_ = false;
     bool preinstall_ = false;
     std::string certificate_;

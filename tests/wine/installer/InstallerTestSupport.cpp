@@ -15,26 +15,6 @@ namespace {
 const GUID kMediaClass = {0x4d36e96c, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
 const wchar_t kMediaClassKey[] = L"SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e96c-e325-11ce-bfc1-08002be10318}";
 
-std::string trimmed(std::string text)
-{
-    const size_t end = text.find_last_not_of(" \r\n\t");
-    text.erase(end == std::string::npos ? 0 : end + 1);
-    return text.substr(std::min(text.find_first_not_of(" \r\n\t"), text.size()));
-}
-
-// What "winecfg /v" prints; its output now and then arrives empty, so it is asked again.
-std::string versionSetting()
-{
-    const std::string output = tempFilePath("rk50inst_winecfg.txt");
-    std::string setting;
-    for (int attempt = 0; attempt < 3 && setting.empty(); ++attempt) {
-        if (runProcess("winecfg.exe /v", 60000, output) == 0)
-            setting = trimmed(readTextFile(output));
-    }
-    DeleteFileA(output.c_str());
-    return setting;
-}
-
 // The driver key name a test device gets: the media class and a number of its own.
 std::wstring driverKeyFor(const std::wstring& instanceId)
 {
@@ -75,20 +55,10 @@ bool windowsIs64Bit()
     return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
-WindowsVersionSetting::WindowsVersionSetting(const char* version)
+std::string windowsSettingFor(const char* version)
 {
-    original_ = versionSetting();
-    std::string wanted = version;
-    if (windowsIs64Bit() && wanted == "winxp")
-        wanted = "winxp64";
-    applied_ = !original_.empty() && runProcess("winecfg.exe /v " + wanted, 60000) == 0 &&
-               versionSetting() == wanted;
-}
-
-WindowsVersionSetting::~WindowsVersionSetting()
-{
-    if (!original_.empty())
-        runProcess("winecfg.exe /v " + original_, 60000);
+    const std::string setting = version;
+    return windowsIs64Bit() && setting == "winxp" ? "winxp64" : setting;
 }
 
 bool createDevice(const TestDevice& device, std::string& error)

@@ -31,22 +31,9 @@ DWORD runInstaller(const std::string& arguments, DWORD timeoutMs = 120000,
 // Whether Windows itself is 64-bit (a 64-bit prefix).
 bool windowsIs64Bit();
 
-// Sets the prefix's Windows version for the processes started while it
-// lives, and puts the previous setting back afterwards. On a 64-bit prefix,
-// where Wine offers nothing older than winxp64, XP falls back to winxp64.
-class WindowsVersionSetting {
-public:
-    explicit WindowsVersionSetting(const char* version);
-    ~WindowsVersionSetting();
-    WindowsVersionSetting(const WindowsVersionSetting&) = delete;
-    WindowsVersionSetting& operator=(const WindowsVersionSetting&) = delete;
-
-    bool applied() const { return applied_; }
-
-private:
-    std::string original_;
-    bool applied_ = false;
-};
+// The Windows version setting for a test's version: on a 64-bit prefix,
+// where Wine offers nothing older, "winxp" becomes "winxp64".
+std::string windowsSettingFor(const char* version);
 
 // A USB device made in the prefix's device tree.
 struct TestDevice {

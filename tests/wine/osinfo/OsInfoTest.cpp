@@ -24,14 +24,6 @@ namespace {
 const char kWineKey[] = "Software\\Wine";
 const char kVersionValue[] = "Version";
 
-std::string binFolder()
-{
-    char path[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string folder(path);
-    return folder.substr(0, folder.find_last_of('\\') + 1);
-}
-
 struct ChildResult {
     bool started = false;
     DWORD exitCode = 0;
@@ -54,13 +46,6 @@ ChildResult runChild(const std::string& commandLine)
     result.output = rk50test::readTextFile(outputPath);
     DeleteFileA(outputPath);
     return result;
-}
-
-std::string trimmed(std::string text)
-{
-    const size_t end = text.find_last_not_of(" \r\n\t");
-    text.erase(end == std::string::npos ? 0 : end + 1);
-    return text.substr(std::min(text.find_first_not_of(" \r\n\t"), text.size()));
 }
 
 // Wine's per-user version value; present is false when it is not set.
@@ -136,27 +121,11 @@ std::ostream& operator<<(std::ostream& out, const VersionCase& c)
     return out << c.setting;
 }
 
-// What "winecfg /v" prints. Now and then its output reaches the file empty
-// although it ran; asking again then gives the setting.
-ChildResult readVersionSetting()
-{
-    ChildResult current;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        current = runChild("winecfg.exe /v");
-        if (!current.started || current.exitCode != 0 || !trimmed(current.output).empty())
-            break;
-    }
-    return current;
-}
-
 class QueryOsInfoUnderWine : public ::testing::TestWithParam<VersionCase> {
 protected:
     void SetUp() override
     {
-        ChildResult current = readVersionSetting();
-        ASSERT_TRUE(current.started && current.exitCode == 0) << "winecfg /v: exit " << current.exitCode;
-        originalSetting_ = trimmed(current.output);
-        ASSERT_FALSE(originalSetting_.empty()) << "winecfg /v printed no version";
+        ASSERT_TRUE(version_.ok()) << "winecfg /v printed no version";
         originalUserVersion_ = readUserVersion();
         saved_ = true;
     }
@@ -165,10 +134,9 @@ protected:
     {
         if (!saved_)
             return;
-        ChildResult restore = runChild("winecfg.exe /v " + originalSetting_);
-        EXPECT_EQ(restore.exitCode, 0u) << "winecfg /v " << originalSetting_ << " while restoring";
+        EXPECT_TRUE(version_.restore()) << "winecfg /v " << version_.original() << " while restoring";
         EXPECT_TRUE(writeUserVersion(originalUserVersion_)) << "restoring HKCU\\Software\\Wine Version";
-        EXPECT_EQ(trimmed(readVersionSetting().output), originalSetting_) << "version after restoring";
+        EXPECT_EQ(rk50test::currentWindowsVersion(), version_.original()) << "version after restoring";
     }
 
     // Applies a Windows version for processes started from now on; returns how.
@@ -176,17 +144,16 @@ protected:
     {
         // The per-user value would override the machine-wide setting.
         EXPECT_TRUE(writeUserVersion(UserVersion()));
-        ChildResult winecfg = runChild(std::string("winecfg.exe /v ") + setting);
-        if (winecfg.started && winecfg.exitCode == 0)
+        if (version_.set(setting))
             return "winecfg /v";
         UserVersion version;
         version.present = true;
         version.value = setting;
         EXPECT_TRUE(writeUserVersion(version)) << "HKCU\\Software\\Wine Version=" << setting;
-        return "HKCU\\Software\\Wine Version (winecfg exit " + std::to_string(winecfg.exitCode) + ")";
+        return "HKCU\\Software\\Wine Version (winecfg refused it)";
     }
 
-    std::string originalSetting_;
+    rk50test::WindowsVersionScope version_;
     UserVersion originalUserVersion_;
     bool saved_ = false;
 };
@@ -196,7 +163,7 @@ TEST_P(QueryOsInfoUnderWine, BothFormsClassifyTheVersion)
     const VersionCase& c = GetParam();
     const std::string how = applySetting(c.setting);
 
-    ChildResult probe = runChild("\"" + binFolder() + "osinfo_probe.exe\"");
+    ChildResult probe = runChild("\"" + rk50test::binFolder() + "osinfo_probe.exe\"");
     ASSERT_TRUE(probe.started) << "osinfo_probe.exe did not run";
     ASSERT_EQ(probe.exitCode, 0u);
     const std::string context = std::string(c.setting) + " set by " + how + "; probe printed:\n" + probe.output;

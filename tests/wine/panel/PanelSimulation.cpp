@@ -7,38 +7,12 @@
 
 #include <cstdio>
 
-extern "C" UINT WINAPI rk50simOpenMixerCount(void);
-
 namespace paneltest {
 
 namespace {
 
 const char kEnumeratorKey[] = "CLSID\\{BCDE0395-E52F-467C-8E3D-C4579291692E}\\InprocServer32";
 const char kChildVariable[] = "RK50_PANEL_TEST_CHILD";
-
-// The simulator's control block: magic, then the unplugged flag.
-struct ControlBlockHead {
-    DWORD magic;
-    LONG unplugged;
-};
-constexpr DWORD kControlBlockBytes = 368;
-constexpr DWORD kControlMagic = 0x53354B52;
-
-std::string winecfgVersion()
-{
-    const std::string out = rk50test::tempFilePath("rk50_panel_winecfg.txt");
-    rk50test::runProcess("winecfg.exe /v", 60000, out);
-    std::string text = rk50test::readTextFile(out);
-    DeleteFileA(out.c_str());
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
-bool setWinecfgVersion(const std::string& version)
-{
-    return rk50test::runProcess("winecfg.exe /v " + version, 60000) == 0;
-}
 
 }  // namespace
 
@@ -97,20 +71,6 @@ bool SimMachineFile::use(const std::string& text)
     return written && SetEnvironmentVariableA("RK50SIM_CONFIG", path_.c_str());
 }
 
-void setConverterPlugged(bool plugged)
-{
-    HANDLE mapping =
-        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kControlBlockBytes, "RK50SIM_Control");
-    ASSERT_NE(mapping, nullptr) << "simulator control block";
-    auto* head = static_cast<ControlBlockHead*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
-    ASSERT_NE(head, nullptr);
-    InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&head->magic), static_cast<LONG>(kControlMagic), 0);
-    InterlockedExchange(&head->unplugged, plugged ? 0 : 1);
-    UnmapViewOfFile(head);
-    // The simulator in this process holds its own view, so the block stays.
-    CloseHandle(mapping);
-}
-
 const char* versionFor(Mode mode)
 {
     return mode == Mode::Endpoint ? "win7" : "win10";
@@ -128,9 +88,10 @@ bool ranInChildProcess(Mode mode)
     }
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string name = std::string(test->test_suite_name()) + "." + test->name();
-    const std::string original = winecfgVersion();
-    if (!setWinecfgVersion(versionFor(mode))) {
-        ADD_FAILURE() << "winecfg /v " << versionFor(mode) << " failed";
+    rk50test::WindowsVersionScope version;
+    if (!version.set(versionFor(mode))) {
+        ADD_FAILURE() << "winecfg /v " << versionFor(mode) << " failed (version in force: \""
+                      << version.original() << "\")";
         return true;
     }
     char self[MAX_PATH] = "";
@@ -140,15 +101,9 @@ bool ranInChildProcess(Mode mode)
     const DWORD code =
         rk50test::runProcess("\"" + std::string(self) + "\" --gtest_filter=" + name, 120000, output);
     SetEnvironmentVariableA(kChildVariable, nullptr);
-    EXPECT_TRUE(setWinecfgVersion(original)) << "restoring winecfg /v " << original;
     EXPECT_EQ(code, 0u) << name << " under " << versionFor(mode) << ":\n" << rk50test::readTextFile(output);
     DeleteFileA(output.c_str());
     return true;
-}
-
-unsigned openMixerCount()
-{
-    return rk50simOpenMixerCount();
 }
 
 }  // namespace paneltest

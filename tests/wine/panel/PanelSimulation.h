@@ -41,9 +41,6 @@ private:
     std::string path_;
 };
 
-// The simulator's control block, for plugging.
-void setConverterPlugged(bool plugged);
-
 enum class Mode { Endpoint, KernelStreaming };
 
 // Wine's version name that gives the mode: Windows 7 for endpoints, Windows 10
@@ -54,8 +51,5 @@ const char* versionFor(Mode mode);
 // version the mode needs (and its result recorded with gtest); the caller
 // then returns. False when this process already runs in the mode.
 bool ranInChildProcess(Mode mode);
-
-// The simulator's count of mixer handles this process holds.
-unsigned openMixerCount();
 
 }  // namespace paneltest

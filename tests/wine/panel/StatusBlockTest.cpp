@@ -13,33 +13,6 @@
 
 namespace {
 
-// A mapping of the block made by "another program", held for the test.
-class ForeignBlock {
-public:
-    explicit ForeignBlock(std::uint32_t magic)
-    {
-        mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(AsioStatusBlock),
-                                      rk50::kStatusBlockName);
-        view_ = mapping_ ? static_cast<AsioStatusBlock*>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, 0)) : nullptr;
-        if (view_) {
-            memset(view_, 0x5A, sizeof *view_);
-            view_->magic = magic;
-        }
-    }
-    ~ForeignBlock()
-    {
-        if (view_)
-            UnmapViewOfFile(view_);
-        if (mapping_)
-            CloseHandle(mapping_);
-    }
-    AsioStatusBlock* view() const { return view_; }
-
-private:
-    HANDLE mapping_ = nullptr;
-    AsioStatusBlock* view_ = nullptr;
-};
-
 bool allBytesAre(const void* data, std::size_t size, unsigned char value)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -73,18 +46,18 @@ TEST(PanelStatusBlock, FirstOpenerCreatesAZeroedBlockWithTheMagic)
 
 TEST(PanelStatusBlock, LaterOpenerKeepsTheContentsAndWritesNothing)
 {
-    ForeignBlock existing(rk50::kStatusBlockMagic);
-    ASSERT_NE(existing.view(), nullptr);
-    existing.view()->driverLoaded = 7;
-    existing.view()->streaming = 0;
-    existing.view()->sampleRate = 48000;
+    rk50test::StatusBlockView existing = rk50test::StatusBlockView::create(rk50::kStatusBlockMagic, 0x5A);
+    ASSERT_NE(existing.get(), nullptr);
+    existing.get()->driverLoaded = 7;
+    existing.get()->streaming = 0;
+    existing.get()->sampleRate = 48000;
     AsioStatusBlock before;
-    memcpy(&before, existing.view(), sizeof before);
+    memcpy(&before, existing.get(), sizeof before);
     {
         rk50::UsbAudioDevice device;
         ASSERT_TRUE(device.OpenStatusBlock());
         ASSERT_NE(device.StatusBlock(), nullptr);
-        EXPECT_EQ(memcmp(&before, existing.view(), sizeof before), 0) << "the block is unchanged";
+        EXPECT_EQ(memcmp(&before, existing.get(), sizeof before), 0) << "the block is unchanged";
         rk50::AsioStatusSnapshot snapshot;
         ASSERT_TRUE(device.ReadAsioStatus(snapshot));
         EXPECT_EQ(snapshot.driverLoaded, 1) << "any nonzero value reads as 1";
@@ -92,19 +65,19 @@ TEST(PanelStatusBlock, LaterOpenerKeepsTheContentsAndWritesNothing)
         EXPECT_EQ(snapshot.sampleRate, 48000);
         EXPECT_EQ(snapshot.activeOutputs, 0x5A5A5A5A);
     }
-    EXPECT_EQ(memcmp(&before, existing.view(), sizeof before), 0) << "nor when the device object goes";
+    EXPECT_EQ(memcmp(&before, existing.get(), sizeof before), 0) << "nor when the device object goes";
 }
 
 TEST(PanelStatusBlock, ABlockWithAnotherMagicIsNotGiven)
 {
-    ForeignBlock existing(0x12345678);
-    ASSERT_NE(existing.view(), nullptr);
+    rk50test::StatusBlockView existing = rk50test::StatusBlockView::create(0x12345678, 0x5A);
+    ASSERT_NE(existing.get(), nullptr);
     rk50::UsbAudioDevice device;
     ASSERT_TRUE(device.OpenStatusBlock()) << "it maps";
     EXPECT_EQ(device.StatusBlock(), nullptr);
     rk50::AsioStatusSnapshot snapshot;
     EXPECT_FALSE(device.ReadAsioStatus(snapshot));
-    EXPECT_EQ(existing.view()->magic, 0x12345678u) << "and nothing overwrote it";
+    EXPECT_EQ(existing.get()->magic, 0x12345678u) << "and nothing overwrote it";
 }
 
 void __cdecl bufferSwitch(long, ASIOBool) {}

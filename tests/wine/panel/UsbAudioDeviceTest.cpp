@@ -7,6 +7,7 @@
 #include "AudioCPL/device/AudioEndpoints.h"
 #include "AudioCPL/device/TopologyInterface.h"
 #include "AudioCPL/device/UsbAudioDevice.h"
+#include "sim/rk50sim.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(registration_.ok()) << "registering the simulator's endpoint enumerator";
-        paneltest::setConverterPlugged(true);
+        rk50simSetPlugged(TRUE);
     }
-    void TearDown() override { paneltest::setConverterPlugged(true); }
+    void TearDown() override { rk50simSetPlugged(TRUE); }
 
     void useMachine(const std::string& text) { ASSERT_TRUE(machine_.use(text)); }
 
@@ -237,9 +238,9 @@ TEST_F(PanelDevice, KernelStreamingModeNeedsTheTopologyAndTakesTheMixer)
         EXPECT_EQ(device.IsOpen(), c.opens);
         EXPECT_EQ(device.ControlHandle() != INVALID_HANDLE_VALUE, c.opens);
         EXPECT_EQ(device.Mixer() != nullptr, c.holdsMixer);
-        EXPECT_EQ(paneltest::openMixerCount(), c.holdsMixer ? 1u : 0u) << "mixer handles held";
+        EXPECT_EQ(rk50simOpenMixerCount(), c.holdsMixer ? 1u : 0u) << "mixer handles held";
         device.CloseDevice();
-        EXPECT_EQ(paneltest::openMixerCount(), 0u) << "after CloseDevice";
+        EXPECT_EQ(rk50simOpenMixerCount(), 0u) << "after CloseDevice";
     }
 }
 
@@ -276,9 +277,9 @@ TEST_P(PanelDevicePlugging, OpenFollowsPlugAndUnplug)
     ASSERT_TRUE(device.OpenDevice(nullptr));
     device.CloseDevice();
 
-    paneltest::setConverterPlugged(false);
+    rk50simSetPlugged(FALSE);
     EXPECT_FALSE(device.OpenDevice(nullptr)) << "unplugged";
-    EXPECT_EQ(paneltest::openMixerCount(), 0u);
+    EXPECT_EQ(rk50simOpenMixerCount(), 0u);
     char path[rk50::kDevicePathChars];
     EXPECT_FALSE(rk50::FindTopologyInterface(path));
     rk50::EndpointId ids[rk50::kMaxEndpoints];
@@ -286,7 +287,7 @@ TEST_P(PanelDevicePlugging, OpenFollowsPlugAndUnplug)
     EXPECT_FALSE(rk50::FindAudioEndpoints("VID_3A5C&PID_0050&MI_01", rk50::EndpointCapture, ids, count));
     EXPECT_EQ(mixerGetNumDevs(), 1u) << "the other device's mixer stays";
 
-    paneltest::setConverterPlugged(true);
+    rk50simSetPlugged(TRUE);
     EXPECT_TRUE(device.OpenDevice(nullptr)) << "plugged in again";
     EXPECT_NE(device.ControlHandle(), INVALID_HANDLE_VALUE);
     EXPECT_EQ(mixerGetNumDevs(), 2u);

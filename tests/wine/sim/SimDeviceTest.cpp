@@ -29,7 +29,7 @@
 namespace {
 
 using rk50test::deviceFormat;
-using rk50test::mmName;
+using rk50test::mmResultName;
 
 constexpr char kConfigVariable[] = "RK50SIM_CONFIG";
 constexpr UINT kCard = 0;
@@ -170,7 +170,7 @@ public:
         }
         if (result == MMSYSERR_NOERROR)
             result = close();
-        return result == MMSYSERR_NOERROR ? std::string() : mmName(result);
+        return result == MMSYSERR_NOERROR ? std::string() : mmResultName(result);
     }
 
     size_t done()
@@ -192,7 +192,7 @@ public:
     LONGLONG clock()
     {
         LONGLONG frame = -1;
-        EXPECT_EQ(mmName(rk50simStreamClock(handle_, &frame)), "MMSYSERR_NOERROR");
+        EXPECT_EQ(mmResultName(rk50simStreamClock(handle_, &frame)), "MMSYSERR_NOERROR");
         return frame;
     }
 
@@ -290,11 +290,11 @@ TEST_P(CountingPattern, EverySampleCarriesItsIndex)
     const CountingCase& c = GetParam();
     useMachine("source = counting\n");
     Port input(false, kConverter, deviceFormat(48000, c.container, c.valid));
-    ASSERT_EQ(mmName(input.open()), "MMSYSERR_NOERROR");
+    ASSERT_EQ(mmResultName(input.open()), "MMSYSERR_NOERROR");
     // 3 x 40000 samples: past 2^16, so the 16-bit count wraps.
     input.makeBuffers(3, 20000);
     ASSERT_TRUE(input.queueAll());
-    ASSERT_EQ(mmName(input.start()), "MMSYSERR_NOERROR");
+    ASSERT_EQ(mmResultName(input.start()), "MMSYSERR_NOERROR");
     ASSERT_TRUE(input.waitDone(3, 10000)) << "three buffers of 20000 frames recorded";
 
     const size_t sampleBytes = c.container / 8;
@@ -323,10 +323,10 @@ TEST_F(SimDevice, ToneIsLoudAndHasItsPeriodOnTheConverterOnly)
     Port card(false, kCard, format);
     const DWORD frames = 9600;  // 200 ms: 199.4 periods of 997 Hz
     for (Port* port : {&converter, &card}) {
-        ASSERT_EQ(mmName(port->open()), "MMSYSERR_NOERROR");
+        ASSERT_EQ(mmResultName(port->open()), "MMSYSERR_NOERROR");
         port->makeBuffers(1, frames);
         ASSERT_TRUE(port->queueAll());
-        ASSERT_EQ(mmName(port->start()), "MMSYSERR_NOERROR");
+        ASSERT_EQ(mmResultName(port->start()), "MMSYSERR_NOERROR");
     }
     ASSERT_TRUE(converter.waitDone(1, 5000));
     ASSERT_TRUE(card.waitDone(1, 5000));
@@ -392,14 +392,14 @@ TEST_P(Loopback, PlayedFramesComeBackExactlyDelayFramesLater)
     }
     Port output(true, kConverter, deviceFormat(48000, c.outBits, c.outBits));
     Port input(false, kConverter, deviceFormat(48000, c.inBits, c.inBits));
-    ASSERT_EQ(mmName(output.open()), "MMSYSERR_NOERROR");
-    ASSERT_EQ(mmName(input.open()), "MMSYSERR_NOERROR");
+    ASSERT_EQ(mmResultName(output.open()), "MMSYSERR_NOERROR");
+    ASSERT_EQ(mmResultName(input.open()), "MMSYSERR_NOERROR");
     const DWORD block = 4800;
     const DWORD playedFrames = 3 * block;
     input.makeBuffers(6, block);
     output.makeBuffers(3, block, playedSample);
     ASSERT_TRUE(input.queueAll());
-    ASSERT_EQ(mmName(input.start()), "MMSYSERR_NOERROR");
+    ASSERT_EQ(mmResultName(input.start()), "MMSYSERR_NOERROR");
     ASSERT_TRUE(output.queueAll());
     ASSERT_TRUE(output.waitDone(3, 10000));
     ASSERT_TRUE(input.waitDone(6, 10000));
@@ -493,7 +493,7 @@ TEST_F(SimDevice, PlayedFramesAreKeptInAWavFileAndABlockRecord)
     std::vector<BYTE> played;
     {
         Port output(true, kConverter, format);
-        ASSERT_EQ(mmName(output.open()), "MMSYSERR_NOERROR");
+        ASSERT_EQ(mmResultName(output.open()), "MMSYSERR_NOERROR");
         output.makeBuffers(3, frames, noiseSample);
         ASSERT_TRUE(output.queueAll());
         ASSERT_TRUE(output.waitDone(3, 5000));
@@ -508,8 +508,8 @@ TEST_F(SimDevice, PlayedFramesAreKeptInAWavFileAndABlockRecord)
         // A second stream of the same format appends; the sound card is not kept.
         Port output(true, kConverter, format);
         Port card(true, kCard, format);
-        ASSERT_EQ(mmName(output.open()), "MMSYSERR_NOERROR");
-        ASSERT_EQ(mmName(card.open()), "MMSYSERR_NOERROR");
+        ASSERT_EQ(mmResultName(output.open()), "MMSYSERR_NOERROR");
+        ASSERT_EQ(mmResultName(card.open()), "MMSYSERR_NOERROR");
         output.makeBuffers(1, frames, [](DWORD frame, int channel) { return noiseSample(frame + 5000, channel); });
         card.makeBuffers(1, frames, noiseSample);
         ASSERT_TRUE(output.queueAll());
@@ -565,6 +565,28 @@ TEST_F(SimDevice, PlayedFramesAreKeptInAWavFileAndABlockRecord)
     }
 }
 
+// A capture of another format starts the WAV file afresh, and its block log
+// with it, so that the log never describes blocks the WAV no longer holds.
+TEST_F(SimDevice, AnotherFormatStartsTheCaptureAndItsLogAfresh)
+{
+    useMachine("capture_wav = " + capturePath_ + "\n");
+    for (DWORD rate : {48000ul, 44100ul}) {
+        Port output(true, kConverter, deviceFormat(rate, 24, 24));
+        ASSERT_EQ(mmResultName(output.open()), "MMSYSERR_NOERROR");
+        output.makeBuffers(rate == 48000 ? 3 : 2, 2000, noiseSample);
+        ASSERT_TRUE(output.queueAll());
+        ASSERT_TRUE(output.waitDone(rate == 48000 ? 3 : 2, 5000));
+        EXPECT_EQ(output.cleanUp(), "");
+    }
+    expectWavHeader(rk50test::readTextFile(capturePath_), 2 * 2000 * 6);
+    const std::string log = rk50test::readTextFile(capturePath_ + ".csv");
+    size_t lines = 0;
+    for (size_t at = log.find("\r\n"); at != std::string::npos; at = log.find("\r\n", at + 2))
+        ++lines;
+    EXPECT_EQ(lines, 3u) << "the column line and the second stream's two blocks:\n" << log;
+    EXPECT_EQ(log.find(",48000,"), std::string::npos) << log;
+}
+
 // ---- unplugging
 
 TEST_F(SimDevice, UnplugSilencesTheConverterAndLeavesCleanUpWorking)
@@ -573,16 +595,16 @@ TEST_F(SimDevice, UnplugSilencesTheConverterAndLeavesCleanUpWorking)
     Port output(true, kConverter, format);
     Port input(false, kConverter, format);
     for (Port* port : {&output, &input}) {
-        ASSERT_EQ(mmName(port->open()), "MMSYSERR_NOERROR");
+        ASSERT_EQ(mmResultName(port->open()), "MMSYSERR_NOERROR");
         port->makeBuffers(10, 4800);  // 100 ms each
         ASSERT_TRUE(port->queueAll());
-        ASSERT_EQ(mmName(port->start()), "MMSYSERR_NOERROR");
+        ASSERT_EQ(mmResultName(port->start()), "MMSYSERR_NOERROR");
     }
     WAVEHDR spare = {};
     std::vector<char> spareData(4800 * 4);
     spare.lpData = spareData.data();
     spare.dwBufferLength = static_cast<DWORD>(spareData.size());
-    ASSERT_EQ(mmName(waveOutPrepareHeader(static_cast<HWAVEOUT>(output.handle()), &spare, sizeof spare)),
+    ASSERT_EQ(mmResultName(waveOutPrepareHeader(static_cast<HWAVEOUT>(output.handle()), &spare, sizeof spare)),
               "MMSYSERR_NOERROR");
     ASSERT_TRUE(output.waitDone(1, 5000));
     ASSERT_TRUE(input.waitDone(1, 5000));
@@ -599,27 +621,27 @@ TEST_F(SimDevice, UnplugSilencesTheConverterAndLeavesCleanUpWorking)
     EXPECT_EQ(waveOutGetNumDevs(), 1u);
     EXPECT_EQ(waveInGetNumDevs(), 1u);
     WAVEOUTCAPSA outCaps = {};
-    EXPECT_EQ(mmName(waveOutGetDevCapsA(kConverter, &outCaps, sizeof outCaps)), "MMSYSERR_BADDEVICEID");
-    ASSERT_EQ(mmName(waveOutGetDevCapsA(kCard, &outCaps, sizeof outCaps)), "MMSYSERR_NOERROR");
+    EXPECT_EQ(mmResultName(waveOutGetDevCapsA(kConverter, &outCaps, sizeof outCaps)), "MMSYSERR_BADDEVICEID");
+    ASSERT_EQ(mmResultName(waveOutGetDevCapsA(kCard, &outCaps, sizeof outCaps)), "MMSYSERR_NOERROR");
     EXPECT_STREQ(outCaps.szPname, "Speakers");
     ULONG size = 0;
-    EXPECT_EQ(mmName(waveInMessage(reinterpret_cast<HWAVEIN>(static_cast<UINT_PTR>(kConverter)),
+    EXPECT_EQ(mmResultName(waveInMessage(reinterpret_cast<HWAVEIN>(static_cast<UINT_PTR>(kConverter)),
                                    DRV_QUERYDEVICEINTERFACESIZE, reinterpret_cast<DWORD_PTR>(&size), 0)),
               "MMSYSERR_BADDEVICEID");
     Port again(true, kConverter, format);
-    EXPECT_EQ(mmName(again.open()), "MMSYSERR_BADDEVICEID");
+    EXPECT_EQ(mmResultName(again.open()), "MMSYSERR_BADDEVICEID");
 
     // The old handles refuse new work ...
-    EXPECT_EQ(mmName(waveOutWrite(static_cast<HWAVEOUT>(output.handle()), &spare, sizeof spare)),
+    EXPECT_EQ(mmResultName(waveOutWrite(static_cast<HWAVEOUT>(output.handle()), &spare, sizeof spare)),
               "MMSYSERR_NODRIVER");
     EXPECT_EQ(spare.dwFlags & WHDR_INQUEUE, 0u);
-    EXPECT_EQ(mmName(waveInStart(static_cast<HWAVEIN>(input.handle()))), "MMSYSERR_NODRIVER");
+    EXPECT_EQ(mmResultName(waveInStart(static_cast<HWAVEIN>(input.handle()))), "MMSYSERR_NODRIVER");
     // ... and clean up without hanging, every buffer handed back.
-    EXPECT_EQ(mmName(waveInStop(static_cast<HWAVEIN>(input.handle()))), "MMSYSERR_NOERROR");
-    EXPECT_EQ(mmName(waveOutUnprepareHeader(static_cast<HWAVEOUT>(output.handle()), &spare, sizeof spare)),
+    EXPECT_EQ(mmResultName(waveInStop(static_cast<HWAVEIN>(input.handle()))), "MMSYSERR_NOERROR");
+    EXPECT_EQ(mmResultName(waveOutUnprepareHeader(static_cast<HWAVEOUT>(output.handle()), &spare, sizeof spare)),
               "MMSYSERR_NOERROR");
     for (Port* port : {&output, &input}) {
-        ASSERT_EQ(mmName(port->reset()), "MMSYSERR_NOERROR");
+        ASSERT_EQ(mmResultName(port->reset()), "MMSYSERR_NOERROR");
         for (const WAVEHDR& header : port->headers())
             EXPECT_EQ(header.dwFlags & (WHDR_DONE | WHDR_INQUEUE), static_cast<DWORD>(WHDR_DONE));
         EXPECT_EQ(port->cleanUp(), "");
@@ -628,7 +650,7 @@ TEST_F(SimDevice, UnplugSilencesTheConverterAndLeavesCleanUpWorking)
 
     // The sound card plays on.
     Port card(true, kCard, format);
-    ASSERT_EQ(mmName(card.open()), "MMSYSERR_NOERROR");
+    ASSERT_EQ(mmResultName(card.open()), "MMSYSERR_NOERROR");
     card.makeBuffers(1, 4800);
     ASSERT_TRUE(card.queueAll());
     EXPECT_TRUE(card.waitDone(1, 5000));
@@ -641,7 +663,7 @@ TEST_F(SimDevice, HandleFromBeforeUnplugStaysDeadAfterReplug)
     RK50SIM_COUNTERS before = {};
     rk50simReadCounters(&before);
     Port old(true, kConverter, format);
-    ASSERT_EQ(mmName(old.open()), "MMSYSERR_NOERROR");
+    ASSERT_EQ(mmResultName(old.open()), "MMSYSERR_NOERROR");
     old.makeBuffers(1, 4800);
     rk50simSetPlugged(FALSE);
     EXPECT_FALSE(rk50simSetPlugged(TRUE)) << "it was unplugged";
@@ -651,11 +673,11 @@ TEST_F(SimDevice, HandleFromBeforeUnplugStaysDeadAfterReplug)
     EXPECT_EQ(after.plugged, 1);
     EXPECT_EQ(waveOutGetNumDevs(), 2u);
 
-    EXPECT_EQ(mmName(old.prepare(old.headers()[0])), "MMSYSERR_NODRIVER");
-    EXPECT_EQ(mmName(old.close()), "MMSYSERR_NOERROR");
+    EXPECT_EQ(mmResultName(old.prepare(old.headers()[0])), "MMSYSERR_NODRIVER");
+    EXPECT_EQ(mmResultName(old.close()), "MMSYSERR_NOERROR");
 
     Port fresh(true, kConverter, format);
-    ASSERT_EQ(mmName(fresh.open()), "MMSYSERR_NOERROR");
+    ASSERT_EQ(mmResultName(fresh.open()), "MMSYSERR_NOERROR");
     fresh.makeBuffers(2, 4800);
     ASSERT_TRUE(fresh.queueAll());
     EXPECT_TRUE(fresh.waitDone(2, 5000)) << "a handle opened after the replug streams";
@@ -670,21 +692,21 @@ TEST_F(SimDevice, CountersCountTheConvertersBlocks)
     {
         Port output(true, kConverter, format), input(false, kConverter, format), card(true, kCard, format);
         for (Port* port : {&output, &input, &card})
-            ASSERT_EQ(mmName(port->open()), "MMSYSERR_NOERROR");
+            ASSERT_EQ(mmResultName(port->open()), "MMSYSERR_NOERROR");
         output.makeBuffers(3, 2400);
         input.makeBuffers(2, 2400);
         card.makeBuffers(2, 2400);
         for (Port* port : {&output, &input, &card})
             ASSERT_TRUE(port->queueAll());
-        ASSERT_EQ(mmName(input.start()), "MMSYSERR_NOERROR");
+        ASSERT_EQ(mmResultName(input.start()), "MMSYSERR_NOERROR");
         ASSERT_TRUE(output.waitDone(3, 5000));
         ASSERT_TRUE(input.waitDone(2, 5000));
         ASSERT_TRUE(card.waitDone(2, 5000));
-        EXPECT_EQ(mmName(waveInStop(static_cast<HWAVEIN>(input.handle()))), "MMSYSERR_NOERROR");
+        EXPECT_EQ(mmResultName(waveInStop(static_cast<HWAVEIN>(input.handle()))), "MMSYSERR_NOERROR");
 
         // Handed back by reset, not played.
         Port longOne(true, kConverter, format);
-        ASSERT_EQ(mmName(longOne.open()), "MMSYSERR_NOERROR");
+        ASSERT_EQ(mmResultName(longOne.open()), "MMSYSERR_NOERROR");
         longOne.makeBuffers(1, 48000);
         ASSERT_TRUE(longOne.queueAll());
         EXPECT_EQ(longOne.cleanUp(), "");
@@ -699,10 +721,10 @@ TEST_F(SimDevice, CountersCountTheConvertersBlocks)
 TEST_F(SimDevice, InputFramesWithNoBufferCountAsDroppedBlocks)
 {
     Port input(false, kConverter, deviceFormat(48000, 16, 16));
-    ASSERT_EQ(mmName(input.open()), "MMSYSERR_NOERROR");
+    ASSERT_EQ(mmResultName(input.open()), "MMSYSERR_NOERROR");
     input.makeBuffers(1, 2400);  // 50 ms
     const DWORD started = GetTickCount();
-    ASSERT_EQ(mmName(input.start()), "MMSYSERR_NOERROR");
+    ASSERT_EQ(mmResultName(input.start()), "MMSYSERR_NOERROR");
     Sleep(300);
     const DWORD gapMs = GetTickCount() - started;
     ASSERT_TRUE(input.queueAll());
@@ -764,8 +786,8 @@ TEST_P(FaultInjection, TheNthCallFailsOnce)
     {
         // Calls before the fault is asked for do not count.
         Port before(c.output, kConverter, format);
-        ASSERT_EQ(mmName(before.open()), "MMSYSERR_NOERROR");
-        ASSERT_EQ(mmName(before.close()), "MMSYSERR_NOERROR");
+        ASSERT_EQ(mmResultName(before.open()), "MMSYSERR_NOERROR");
+        ASSERT_EQ(mmResultName(before.close()), "MMSYSERR_NOERROR");
     }
     ASSERT_TRUE(rk50simFailCall(c.n, c.result));
     Port port(c.output, kConverter, format);
@@ -776,10 +798,10 @@ TEST_P(FaultInjection, TheNthCallFailsOnce)
         waveInGetDevCapsA(kConverter, &caps, sizeof caps);
         const MMRESULT result = steps[i].run(port);
         if (static_cast<LONG>(i + 1) == c.n) {
-            EXPECT_EQ(mmName(result), mmName(c.result)) << steps[i].call << " (call " << i + 1 << ")";
-            EXPECT_EQ(mmName(steps[i].run(port)), "MMSYSERR_NOERROR") << steps[i].call << " again";
+            EXPECT_EQ(mmResultName(result), mmResultName(c.result)) << steps[i].call << " (call " << i + 1 << ")";
+            EXPECT_EQ(mmResultName(steps[i].run(port)), "MMSYSERR_NOERROR") << steps[i].call << " again";
         } else {
-            EXPECT_EQ(mmName(result), "MMSYSERR_NOERROR") << steps[i].call << " (call " << i + 1 << ")";
+            EXPECT_EQ(mmResultName(result), "MMSYSERR_NOERROR") << steps[i].call << " (call " << i + 1 << ")";
         }
     }
     RK50SIM_COUNTERS counters = {};
@@ -817,10 +839,10 @@ TEST_F(SimDevice, Rk50simctlDrivesTheSimulatorFromAnotherProcess)
     const WAVEFORMATEXTENSIBLE format = deviceFormat(48000, 16, 16);
     {
         Port input(false, kConverter, format);
-        ASSERT_EQ(mmName(input.open()), "MMSYSERR_NOERROR");
+        ASSERT_EQ(mmResultName(input.open()), "MMSYSERR_NOERROR");
         input.makeBuffers(1, 480);
         ASSERT_TRUE(input.queueAll());
-        ASSERT_EQ(mmName(input.start()), "MMSYSERR_NOERROR");
+        ASSERT_EQ(mmResultName(input.start()), "MMSYSERR_NOERROR");
         ASSERT_TRUE(input.waitDone(1, 5000));
         const BYTE expected[8] = {0, 0, 1, 0, 2, 0, 3, 0};
         EXPECT_EQ(memcmp(input.data().data(), expected, sizeof expected), 0) << "the counting pattern";
@@ -830,7 +852,7 @@ TEST_F(SimDevice, Rk50simctlDrivesTheSimulatorFromAnotherProcess)
     ASSERT_EQ(simctl("capture \"" + capturePath_ + "\""), 0u);
     {
         Port output(true, kConverter, format);
-        ASSERT_EQ(mmName(output.open()), "MMSYSERR_NOERROR");
+        ASSERT_EQ(mmResultName(output.open()), "MMSYSERR_NOERROR");
         output.makeBuffers(1, 480, playedSample);
         ASSERT_TRUE(output.queueAll());
         ASSERT_TRUE(output.waitDone(1, 5000));
@@ -853,13 +875,53 @@ TEST_F(SimDevice, Rk50simctlDrivesTheSimulatorFromAnotherProcess)
     ASSERT_EQ(simctl("fail 2 MMSYSERR_NOMEM"), 0u);
     {
         Port output(true, kConverter, format);
-        ASSERT_EQ(mmName(output.open()), "MMSYSERR_NOERROR");
+        ASSERT_EQ(mmResultName(output.open()), "MMSYSERR_NOERROR");
         output.makeBuffers(1, 480);
-        EXPECT_EQ(mmName(output.prepare(output.headers()[0])), "MMSYSERR_NOMEM") << "the second call fails";
+        EXPECT_EQ(mmResultName(output.prepare(output.headers()[0])), "MMSYSERR_NOMEM") << "the second call fails";
     }
 
-    for (const char* wrong : {"", "source nonsense", "fail 1", "fail x MMSYSERR_NOMEM", "bogus"})
+    for (const char* wrong : {"", "source nonsense", "fail 1", "fail x MMSYSERR_NOMEM", "bogus", "check"})
         EXPECT_EQ(simctl(wrong), 2u) << "rk50simctl " << wrong;
+}
+
+// A faulty machine file is reported where a newcomer looks: on standard error,
+// by rk50simctl check before a run and by any program that meets it.
+TEST_F(SimDevice, FaultyMachineFileIsReportedOnStandardError)
+{
+    const std::string machine = rk50test::tempFilePath("rk50sim_faulty.cfg");
+    const std::string output = rk50test::tempFilePath("rk50sim_faulty.txt");
+    struct Case {
+        const char* text;
+        DWORD exitCode;
+        const char* said;
+    } cases[] = {
+        {"wavein = - | In\nsource = loud\n", 1, "rk50sim_faulty.cfg line 2: "},
+        {"wavein = - | In\nwaveout = - | Out\n", 0, "ok, 2 wave devices"},
+    };
+    for (const Case& c : cases) {
+        FILE* file = fopen(machine.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        fputs(c.text, file);
+        fclose(file);
+        EXPECT_EQ(simctl("check \"" + machine + "\"", output), c.exitCode) << c.text;
+        EXPECT_NE(rk50test::readTextFile(output).find(c.said), std::string::npos) << rk50test::readTextFile(output);
+    }
+    EXPECT_EQ(simctl("check \"" + machine + ".missing\"", output), 1u);
+    EXPECT_NE(rk50test::readTextFile(output).find("cannot read"), std::string::npos);
+
+    // The simulator itself, in a program that asks it for its devices.
+    FILE* faulty = fopen(machine.c_str(), "wb");
+    ASSERT_NE(faulty, nullptr);
+    fputs(cases[0].text, faulty);
+    fclose(faulty);
+    SetEnvironmentVariableA(kConfigVariable, machine.c_str());
+    EXPECT_EQ(simctl("devices", output), 0u);
+    SetEnvironmentVariableA(kConfigVariable, configPath_.c_str());
+    const std::string said = rk50test::readTextFile(output);
+    EXPECT_NE(said.find("rk50sim: " + machine + " line 2: "), std::string::npos) << said;
+    EXPECT_NE(said.find("0 wave-out, 0 wave-in"), std::string::npos) << said;
+    DeleteFileA(machine.c_str());
+    DeleteFileA(output.c_str());
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(BufferControl, TwentyFourBitHalvesAndLatencies)
     EXPECT_EQ(asio_->getLatencies(&input, &output), ASE_OK);
     EXPECT_EQ(input, 256);
     EXPECT_EQ(output, 512);
-    rk50test::StatusView block;
+    rk50test::StatusBlockView block = rk50test::StatusBlockView::openExisting();
     ASSERT_NE(block.get(), nullptr);
     EXPECT_EQ(block->bufferSize, 256);
     EXPECT_EQ(block->activeInputs, 2);
@@ -154,7 +154,7 @@ TEST_F(BufferControl, StartWithoutBuffersIsMarkedYetRefused)
 {
     rk50test::PanelWindowStub panel;
     ASSERT_NE(panel.window(), nullptr);
-    rk50test::StatusView block;
+    rk50test::StatusBlockView block = rk50test::StatusBlockView::openExisting();
     ASSERT_NE(block.get(), nullptr);
     EXPECT_EQ(asioErrorName(asio_->start()), "ASE_NotPresent");
     EXPECT_EQ(block->streaming, 1);

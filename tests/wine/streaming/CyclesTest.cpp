@@ -45,8 +45,8 @@ struct SystemHandles {
 DWORD handleCount()
 {
     typedef LONG(WINAPI * QuerySystem)(ULONG, PVOID, ULONG, PULONG);
-    static const auto query = reinterpret_cast<QuerySystem>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+    static const auto query = rk50test::exportedFunction<QuerySystem>(
+        GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation");
     if (!query)
         return 0;
     std::vector<BYTE> buffer(1 << 20);

@@ -33,31 +33,34 @@ protected:
     rk50test::SimControl sim_;
 };
 
+// Fails each wave call of start in turn (the first, the second, ...) until
+// start gets through without reaching the armed call, so the test follows
+// start's calls whatever their order and number.
 TEST_F(DeviceFault, WaveCallFailingDuringStartClosesEverything)
 {
-    // start's calls in order: waveOutOpen, 8 waveOutPrepareHeader, waveInOpen,
-    // 8 times waveInPrepareHeader and waveInAddBuffer, waveInStart.
-    const struct {
-        const char* call;
-        LONG n;
-        MMRESULT result;
-    } cases[] = {
-        {"waveOutOpen", 1, MMSYSERR_ALLOCATED},      {"first waveOutPrepareHeader", 2, MMSYSERR_NOMEM},
-        {"last waveOutPrepareHeader", 9, MMSYSERR_NOMEM}, {"waveInOpen", 10, MMSYSERR_BADDEVICEID},
-        {"first waveInPrepareHeader", 11, MMSYSERR_NOMEM}, {"first waveInAddBuffer", 12, MMSYSERR_NOMEM},
-        {"last waveInAddBuffer", 26, MMSYSERR_NOMEM},     {"waveInStart", 27, MMSYSERR_NODRIVER},
-    };
+    const MMRESULT results[] = {MMSYSERR_ALLOCATED, MMSYSERR_NOMEM, MMSYSERR_BADDEVICEID, MMSYSERR_NODRIVER};
     ASSERT_EQ(createBuffers({0, 1}, {0, 1}, 256), ASE_OK);
     rk50test::RingView out("Varnel_RK50_ASIO_Out_0");
     rk50test::RingView in("Varnel_RK50_ASIO_In_0");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.call);
-        ASSERT_TRUE(sim_.failCall(c.n, c.result));
-        EXPECT_EQ(asioErrorName(asio_->start()), "ASE_NotPresent");
+    const LONG kMostCalls = 4000;
+    LONG n = 1;
+    for (; n <= kMostCalls; ++n) {
+        const MMRESULT result = results[n % 4];
+        SCOPED_TRACE("wave call " + std::to_string(n) + " of start fails with " + rk50test::mmResultName(result));
+        sim_.resetCounters();
+        ASSERT_TRUE(sim_.failCall(n, result));
+        const std::string started = asioErrorName(asio_->start());
+        if (started == "ASE_OK") {
+            // Start made fewer than n calls: each of its calls has had its
+            // turn. (The armed call may yet hit the streaming thread.)
+            sim_.failCall(0, MMSYSERR_NOERROR);
+            ASSERT_EQ(asio_->stop(), ASE_OK);
+            break;
+        }
         RK50SIM_COUNTERS counters = {};
         sim_.readCounters(&counters);
-        EXPECT_EQ(counters.faultsInjected, 1) << "the fault hit a call of start";
-        sim_.resetCounters();
+        EXPECT_EQ(counters.faultsInjected, 1) << "start failed only for the injected fault";
+        EXPECT_EQ(started, "ASE_NotPresent");
         // Nothing stays queued or counted, so the next start begins clean.
         EXPECT_EQ(out.count(), 0);
         EXPECT_EQ(in.count(), 0);
@@ -66,7 +69,13 @@ TEST_F(DeviceFault, WaveCallFailingDuringStartClosesEverything)
         ASSERT_EQ(asioErrorName(asio_->start()), "ASE_OK");
         EXPECT_TRUE(waitForSwitches(before + 4, 5000));
         ASSERT_EQ(asio_->stop(), ASE_OK);
+        if (HasFailure())
+            break;
     }
+    EXPECT_GT(n, 3) << "start opens both ports and starts the input: at least three wave calls";
+    EXPECT_EQ(asioErrorName(asio_->start()), "ASE_OK") << "and starts again after the last case";
+    EXPECT_EQ(asio_->stop(), ASE_OK);
+    EXPECT_LE(n, kMostCalls) << "start never got through";
 }
 
 TEST_F(DeviceFault, UnplugWhileStreamingLeavesTheHostInCharge)

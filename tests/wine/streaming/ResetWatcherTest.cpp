@@ -15,7 +15,7 @@ protected:
         initDriver();
     }
     // Waits up to timeoutMs for the request to be taken.
-    bool waitForRequestTaken(const rk50test::StatusView& block, DWORD timeoutMs)
+    bool waitForRequestTaken(const rk50test::StatusBlockView& block, DWORD timeoutMs)
     {
         const DWORD start = GetTickCount();
         while (GetTickCount() - start < timeoutMs) {
@@ -30,7 +30,7 @@ protected:
 TEST_F(ResetWatcher, RequestWithBuffersReachesTheHostOnce)
 {
     ASSERT_EQ(createBuffers({0}, {0}, 256), ASE_OK);
-    rk50test::StatusView block;
+    rk50test::StatusBlockView block = rk50test::StatusBlockView::openExisting();
     ASSERT_NE(block.get(), nullptr);
     block->resetRequest = 1;
     // The watcher looks once a second.
@@ -48,7 +48,7 @@ TEST_F(ResetWatcher, RequestWithBuffersReachesTheHostOnce)
 
 TEST_F(ResetWatcher, WithoutBuffersTheRequestStays)
 {
-    rk50test::StatusView block;
+    rk50test::StatusBlockView block = rk50test::StatusBlockView::openExisting();
     ASSERT_NE(block.get(), nullptr);
     block->resetRequest = 1;
     Sleep(1500);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "sim/rk50sim.h"
+#include "tests/wine/TestSupport.h"
 
 #include <windows.h>
 
@@ -25,8 +26,7 @@ struct SimControl {
         if (!sim)
             return false;
         auto get = [sim](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-                reinterpret_cast<void*>(GetProcAddress(sim, name)));
+            function = rk50test::exportedFunction<std::remove_reference_t<decltype(function)>>(sim, name);
             return function != nullptr;
         };
         return get(setPlugged, "rk50simSetPlugged") && get(readCounters, "rk50simReadCounters") &&

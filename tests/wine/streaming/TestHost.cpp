@@ -85,8 +85,7 @@ void SimDriverTest::SetUp()
     const std::string path = binFolder() + "sim\\VarnelRK50ASIO.dll";
     module_ = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_NE(module_, nullptr) << path << " error " << GetLastError();
-    auto registerServer = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
-        reinterpret_cast<void*>(GetProcAddress(module_, "DllRegisterServer")));
+    auto registerServer = exportedFunction<HRESULT(STDAPICALLTYPE*)()>(module_, "DllRegisterServer");
     ASSERT_NE(registerServer, nullptr);
     ASSERT_EQ(hresultName(registerServer()), "S_OK");
     configPath_ = tempFilePath(("rk50sim_streaming_" + std::to_string(GetCurrentProcessId()) + ".cfg").c_str());
@@ -196,21 +195,6 @@ bool RingView::allSilent() const
             return false;
     }
     return true;
-}
-
-StatusView::StatusView()
-{
-    mapping_ = OpenFileMappingA(FILE_MAP_WRITE, FALSE, rk50::kStatusBlockName);
-    if (mapping_)
-        view_ = static_cast<AsioStatusBlock*>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, 0));
-}
-
-StatusView::~StatusView()
-{
-    if (view_)
-        UnmapViewOfFile(view_);
-    if (mapping_)
-        CloseHandle(mapping_);
 }
 
 }  // namespace rk50test

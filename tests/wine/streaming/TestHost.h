@@ -5,6 +5,7 @@
 
 #include "asio_driver/AsioInterface.h"
 #include "shared/RK50Constants.h"
+#include "tests/wine/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -84,19 +85,6 @@ private:
     volatile LONG* view_ = nullptr;
 };
 
-// The status block as another program sees it.
-class StatusView {
-public:
-    StatusView();
-    ~StatusView();
-    StatusView(const StatusView&) = delete;
-    StatusView& operator=(const StatusView&) = delete;
-    AsioStatusBlock* operator->() const { return view_; }
-    AsioStatusBlock* get() const { return view_; }
 
-private:
-    HANDLE mapping_ = nullptr;
-    AsioStatusBlock* view_ = nullptr;
-};
 
 }  // namespace rk50test

@@ -1,5 +1,7 @@
 // Reading a USB vendor id, product id and interface number out of a device
-// name such as \\?\USB#VID_3A5C&PID_0050&MI_01#7&1A2B&0&0001#{...}.
+// name such as \\?\USB#VID_3A5C&PID_0050&MI_01#7&1A2B&0&0001#{...}: the
+// driver's wave-port interface paths and the panel's device notifications and
+// mixer names are read by this one parser.
 #pragma once
 
 #include <cstdint>
