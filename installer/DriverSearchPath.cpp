@@ -9,8 +9,7 @@ namespace rk50inst {
 
 namespace {
 
-// The value's text, read whole into a zeroed buffer with room for
-// extraCharacters more; owns the buffer.
+// The value's text, read whole into a zeroed buffer; owns the buffer.
 class DevicePathText {
 public:
     ~DevicePathText()
@@ -19,20 +18,23 @@ public:
             LocalFree(text_);
     }
 
-    bool read(HKEY key, DWORD extraCharacters)
+    bool read(HKEY key)
     {
         DWORD size = 0;
         LSTATUS status = RegQueryValueExW(key, kDevicePathValue, nullptr, &type_, nullptr, &size);
         if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA)
             return false;
-        // Room for the stored bytes, a terminator the value may lack, and the extra.
-        capacity_ = size / sizeof(wchar_t) + 1 + extraCharacters;
+        // Room for the stored bytes and a terminator the value may lack.
+        capacity_ = size / sizeof(wchar_t) + 1;
         text_ = static_cast<wchar_t*>(LocalAlloc(LPTR, capacity_ * sizeof(wchar_t)));
         if (!text_)
             return false;
         DWORD read = size;
-        return RegQueryValueExW(key, kDevicePathValue, nullptr, nullptr, reinterpret_cast<BYTE*>(text_), &read) ==
-               ERROR_SUCCESS;
+        if (RegQueryValueExW(key, kDevicePathValue, nullptr, &type_, reinterpret_cast<BYTE*>(text_), &read) !=
+            ERROR_SUCCESS)
+            return false;
+        // Only a text value is a search path; anything else is left alone.
+        return type_ == REG_SZ || type_ == REG_EXPAND_SZ;
     }
 
     wchar_t* text() { return text_; }
@@ -63,7 +65,7 @@ void AddDriverSearchPath(const wchar_t* applicationFolder)
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kCurrentVersionKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
         return;
     DevicePathText current;
-    if (current.read(key, 0) && !DevicePathHasEntry(current.text(), entry)) {
+    if (current.read(key) && !DevicePathHasEntry(current.text(), entry)) {
         const DWORD capacity = current.capacity() + kEntryCapacity + 1;
         wchar_t* updated = static_cast<wchar_t*>(LocalAlloc(LPTR, capacity * sizeof(wchar_t)));
         if (updated && PrependDevicePathEntry(current.text(), entry, updated, capacity))
@@ -83,7 +85,7 @@ void RemoveDriverSearchPath(const wchar_t* applicationFolder)
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kCurrentVersionKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
         return;
     DevicePathText current;
-    if (current.read(key, 0) && RemoveDevicePathEntry(current.text(), entry))
+    if (current.read(key) && RemoveDevicePathEntry(current.text(), entry))
         writeValue(key, REG_EXPAND_SZ, current.text());
     RegCloseKey(key);
 }

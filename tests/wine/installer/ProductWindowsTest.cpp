@@ -1,7 +1,8 @@
 // The uninstall flow's exit commands to the control panel and the setup
 // package's utility window, and runs the installer must refuse or cut short:
 // an over-long command line, an application folder that is unsafe in command
-// lines, and a window that never answers.
+// lines, and a window that never answers. And the certificate tool's answers
+// to what it does not understand.
 #include "tests/wine/installer/InstallerTestSupport.h"
 
 #include "shared/RK50Constants.h"
@@ -89,6 +90,40 @@ TEST(InstallerApplicationFolder, UnsafeFolderIsNotUsed)
     RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kRunKey, "VarnelRK50ACPL");
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\Brevant");
     RemoveDirectoryA(folder.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace rk50test;
+
+// The certificate tool the installer carries, as built before it was embedded.
+std::string certificateTool()
+{
+    return binFolder() + "..\\..\\installer\\certmgr\\CertMgr.exe";
+}
+
+TEST(CertificateTool, UsageForUnknownArgumentsAndFailureCodes)
+{
+    ASSERT_TRUE(fileExists(certificateTool())) << certificateTool();
+    const std::string output = tempFilePath("rk50_certmgr.txt");
+    const struct {
+        const char* arguments;
+        DWORD exitCode;
+        bool usage;
+    } cases[] = {
+        {"", 1, true},
+        {"/?", 1, true},
+        {"-add \"x.cer\" -s -r currentuser root", 1, true},
+        {"-add \"C:\\no such folder\\Brevant.cer\" -s -r localmachine root", 2, false},
+    };
+    for (const auto& c : cases) {
+        const DWORD code = runProcess("\"" + certificateTool() + "\" " + c.arguments, 30000, output);
+        EXPECT_EQ(code, c.exitCode) << c.arguments;
+        EXPECT_EQ(readTextFile(output).find("Usage: CertMgr") != std::string::npos, c.usage) << c.arguments;
+    }
+    DeleteFileA(output.c_str());
 }
 
 }  // namespace
