@@ -1,6 +1,7 @@
 #include "MachineConfig.h"
 
 #include <cctype>
+#include <cstdio>
 
 namespace rk50sim {
 
@@ -121,6 +122,21 @@ const FriendlyName* Machine::findInstance(const std::string& instanceId) const
             return &entry;
     }
     return nullptr;
+}
+
+bool readMachineFile(const char* path, std::string& text)
+{
+    text.clear();
+    FILE* file = fopen(path, "rb");
+    if (!file)
+        return false;
+    char chunk[4096];
+    size_t got = 0;
+    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
+        text.append(chunk, got);
+    const bool complete = !ferror(file);
+    fclose(file);
+    return complete;
 }
 
 ParseResult parseMachine(const std::string& text)

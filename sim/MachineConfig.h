@@ -65,6 +65,8 @@ constexpr std::size_t kMaxDevices = 32;
 constexpr std::size_t kMaxFieldBytes = 512;
 
 ParseResult parseMachine(const std::string& text);
+// The whole of a machine file; false when it cannot be read.
+bool readMachineFile(const char* path, std::string& text);
 
 // "silence", "tone", "counting" or "loopback" (any case); false for anything else.
 bool parseSource(const std::string& name, Source& source);

@@ -17,9 +17,18 @@ bool loaded = false;
 
 // A machine that cannot be read leaves the simulator without devices, which
 // a newcomer would otherwise meet only as "no converter": say why on the
-// program's standard error as well as to the debugger.
+// program's standard error as well as to the debugger. The machine is read
+// again on every device count, so the same complaint is made once.
 void reportMachineProblem(const char* message)
 {
+    static std::mutex reportLock;
+    static std::string lastReport;
+    {
+        std::lock_guard<std::mutex> guard(reportLock);
+        if (lastReport == message)
+            return;
+        lastReport = message;
+    }
     OutputDebugStringA(message);
     HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     if (error && error != INVALID_HANDLE_VALUE) {
@@ -38,19 +47,13 @@ Machine loadMachine()
         reportMachineProblem("rk50sim: RK50SIM_CONFIG is too long; no devices\n");
         return Machine{};
     }
-    FILE* file = fopen(path, "rb");
-    if (!file) {
+    std::string text;
+    if (!readMachineFile(path, text)) {
         char message[MAX_PATH + 80];
         snprintf(message, sizeof message, "rk50sim: cannot read the RK50SIM_CONFIG file %s; no devices\n", path);
         reportMachineProblem(message);
         return Machine{};
     }
-    std::string text;
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
-        text.append(chunk, got);
-    fclose(file);
     ParseResult parsed = parseMachine(text);
     if (!parsed.ok) {
         // A half-understood machine would make tests pass for the wrong reason.

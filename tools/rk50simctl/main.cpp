@@ -147,17 +147,11 @@ int checkMachine(int argc, char** argv)
 {
     if (argc != 3)
         return usage();
-    FILE* file = fopen(argv[2], "rb");
-    if (!file) {
+    std::string text;
+    if (!rk50sim::readMachineFile(argv[2], text)) {
         fprintf(stderr, "rk50simctl: cannot read %s\n", argv[2]);
         return 1;
     }
-    std::string text;
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
-        text.append(chunk, got);
-    fclose(file);
     const rk50sim::ParseResult parsed = rk50sim::parseMachine(text);
     if (!parsed.ok) {
         fprintf(stderr, "%s line %d: %s\n", argv[2], parsed.errorLine, parsed.error.c_str());
