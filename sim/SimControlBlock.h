@@ -53,12 +53,28 @@ struct ControlBlock {
     LONG notifyProcessIds[kMaxNotifyProcesses];  // processes with a window registered for USB devices
     LONG trayIconShown;                         // after a successful NIM_ADD, until NIM_DELETE
     char trayTip[128];                          // the tip of the last NIM_ADD or NIM_MODIFY
+    // Installer platform calls: the restart and the re-enumeration, recorded, never performed.
+    LONG shutdownCalls;
+    LONG shutdownTimeoutSeconds;
+    LONG shutdownForceAppsClosed;
+    LONG shutdownReboot;
+    LONG shutdownPrivilegeEnabled;  // SeShutdownPrivilege enabled in the caller's token
+    LONG shutdownLocalMachine;      // no machine name given
+    LONG locateCalls;
+    LONG locateRootAsked;           // no device id: the root of the tree
+    LONG locateFlags;
+    LONG reenumerateCalls;
+    LONG reenumeratedNode;
+    LONG reenumerateFlags;
+    char shutdownMessage[256];      // UTF-8
 };
 
 static_assert(offsetof(ControlBlock, captureWavPath) == 108, "control block layout");
 static_assert(offsetof(ControlBlock, chimesPlayed) == 368, "control block layout");
 static_assert(offsetof(ControlBlock, trayTip) == 408, "control block layout");
-static_assert(sizeof(ControlBlock) == 536, "control block layout");
+static_assert(offsetof(ControlBlock, shutdownCalls) == 536, "control block layout");
+static_assert(offsetof(ControlBlock, shutdownMessage) == 584, "control block layout");
+static_assert(sizeof(ControlBlock) == 840, "control block layout");
 
 }  // namespace rk50sim
 

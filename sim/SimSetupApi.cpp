@@ -34,6 +34,19 @@ const SetMember* memberOf(DeviceSet* set, const SP_DEVINFO_DATA* data)
 
 }  // namespace
 
+namespace rk50sim {
+
+// The platform's own function, for device sets the simulator did not make: a
+// simulator flavour of a program may also walk the real device tree (the
+// installer's sweep does, with the W functions the simulator leaves alone).
+FARPROC platformSetupApi(const char* name)
+{
+    static HMODULE setupapi = LoadLibraryA("setupapi.dll");
+    return setupapi ? GetProcAddress(setupapi, name) : nullptr;
+}
+
+}  // namespace rk50sim
+
 extern "C" {
 
 HDEVINFO WINAPI SetupDiGetClassDevsA(const GUID* classGuid, PCSTR enumerator, HWND, DWORD flags)
@@ -69,6 +82,11 @@ BOOL WINAPI SetupDiEnumDeviceInfo(HDEVINFO handle, DWORD index, PSP_DEVINFO_DATA
 {
     DeviceSet* set = findSet(handle);
     if (!set) {
+        using Platform = BOOL(WINAPI*)(HDEVINFO, DWORD, PSP_DEVINFO_DATA);
+        auto platform =
+            reinterpret_cast<Platform>(reinterpret_cast<void*>(rk50sim::platformSetupApi("SetupDiEnumDeviceInfo")));
+        if (platform)
+            return platform(handle, index, data);
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -128,6 +146,13 @@ BOOL WINAPI SetupDiGetDeviceRegistryPropertyA(HDEVINFO handle, PSP_DEVINFO_DATA 
 
 BOOL WINAPI SetupDiDestroyDeviceInfoList(HDEVINFO handle)
 {
+    if (!findSet(handle)) {
+        using Platform = BOOL(WINAPI*)(HDEVINFO);
+        auto platform =
+            reinterpret_cast<Platform>(reinterpret_cast<void*>(rk50sim::platformSetupApi("SetupDiDestroyDeviceInfoList")));
+        if (platform)
+            return platform(handle);
+    }
     if (!rk50sim::removeSet(handle)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

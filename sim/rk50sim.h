@@ -63,6 +63,30 @@ void WINAPI rk50simReadPanelState(RK50SIM_PANEL_STATE* state);
 /* Zeroes the chime count. */
 void WINAPI rk50simResetPanelState(void);
 
+/* What the installer's restart and re-enumeration calls asked for; the
+ * simulator records them and performs nothing. */
+typedef struct RK50SIM_PLATFORM_CALLS {
+    LONG shutdownCalls;
+    LONG shutdownTimeoutSeconds;
+    LONG shutdownForceAppsClosed;
+    LONG shutdownReboot;
+    LONG shutdownPrivilegeEnabled; /* SeShutdownPrivilege was enabled for the call */
+    LONG shutdownLocalMachine;     /* no machine name was given */
+    LONG locateCalls;
+    LONG locateRootAsked;          /* CM_Locate_DevNodeW without a device id */
+    LONG locateFlags;
+    LONG reenumerateCalls;
+    LONG reenumeratedNode;         /* RK50SIM_ROOT_NODE when the located root was passed */
+    LONG reenumerateFlags;
+    char shutdownMessage[256];     /* UTF-8, the last restart's message */
+} RK50SIM_PLATFORM_CALLS;
+
+/* The node CM_Locate_DevNodeW hands out for the root of the device tree. */
+#define RK50SIM_ROOT_NODE 0x52543031L
+
+void WINAPI rk50simReadPlatformCalls(RK50SIM_PLATFORM_CALLS* calls);
+void WINAPI rk50simResetPlatformCalls(void);
+
 #ifdef __cplusplus
 }
 #endif

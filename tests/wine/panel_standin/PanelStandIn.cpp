@@ -2,8 +2,9 @@
 // the tests of the driver's controlPanel: it shows a window with the panel's
 // title, maps the status block as the panel does, and writes what it saw to
 // the file named by RK50_STANDIN_REPORT: its own path, the block's
-// panelRequested, and each command it receives. It ends on WM_CLOSE or after
-// 60 seconds, so a failed test cannot leave it running.
+// panelRequested, and each command it receives. It ends, as the panel does,
+// on the exit command (CPLCMD_EXIT or CPLCMD_QUIT), on WM_CLOSE, or after 60
+// seconds, so a failed test cannot leave it running.
 #include "shared/RK50Constants.h"
 #include "shared/StatusBlockMapping.h"
 
@@ -32,6 +33,8 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     switch (message) {
     case WM_COMMAND:
         writeLine("command 0x%04X\n", static_cast<unsigned>(LOWORD(wParam)));
+        if (LOWORD(wParam) == CPLCMD_EXIT || LOWORD(wParam) == CPLCMD_QUIT)
+            DestroyWindow(window);
         return 0;
     case WM_TIMER:
         if (wParam == kLifetimeTimer) {

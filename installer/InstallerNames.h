@@ -1,0 +1,29 @@
+// Keys, values, file names and texts of the install and uninstall flows.
+#pragma once
+
+namespace rk50inst {
+
+constexpr wchar_t kPackageKey[] = L"Software\\Brevant\\Varnel RK50 Software Package";
+constexpr wchar_t kApplicationFolderValue[] = L"VarnelRK50ACPLAppPath";
+constexpr wchar_t kCurrentVersionKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+constexpr wchar_t kDevicePathValue[] = L"DevicePath";
+constexpr wchar_t kPoliciesKey[] = L"SOFTWARE\\Policies\\Microsoft\\Windows";
+constexpr wchar_t kDeviceInstallSubkey[] = L"DeviceInstall";
+constexpr wchar_t kSettingsSubkey[] = L"Settings";
+constexpr wchar_t kPolicySettingsKey[] = L"SOFTWARE\\Policies\\Microsoft\\Windows\\DeviceInstall\\Settings";
+constexpr wchar_t kAllSigningEqualValue[] = L"AllSigningEqual";
+constexpr wchar_t kDriverFolderName[] = L"Driver";
+constexpr wchar_t kSystemInfFolder[] = L"\\inf\\";
+constexpr wchar_t kDeviceClassKeyPrefix[] = L"SYSTEM\\CurrentControlSet\\Control\\Class\\";
+constexpr wchar_t kInfPathValue[] = L"InfPath";
+constexpr wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr wchar_t kRunValue[] = L"VarnelRK50ACPL";
+constexpr wchar_t kPanelFile[] = L"VarnelRK50ACPL.exe";
+constexpr wchar_t kAsioDriverFile[] = L"VarnelRK50ASIO.dll";
+constexpr wchar_t kCertToolFile[] = L"CertMgr.exe";
+constexpr wchar_t kCertificateFile[] = L"Brevant.cer";
+constexpr wchar_t kUtilityWindowTitle[] = L"Varnel RK50 Driver Install/Uninstall Utility";
+constexpr wchar_t kRestartMessage[] = L"System will be restarted to finish installation after 20 seconds.";
+constexpr unsigned kRestartTimeoutSeconds = 20;
+
+}  // namespace rk50inst

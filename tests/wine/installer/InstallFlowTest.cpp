@@ -1,0 +1,427 @@
+// The installer's whole install and uninstall flow, as the setup package runs
+// it: a fresh application folder with the real ASIO driver and a control
+// panel (the real one when it is built, else the stand-in window program),
+// the driver package in its "Driver" folder, then "/A /O /C /R" with the
+// driver values, and "/U /A /O" afterwards. Checked: the registry, the
+// certificate stores, the files, the panel, the device tree, and what the
+// restart and the re-enumeration asked for (recorded by the simulator, never
+// performed). On 64-bit Windows the driver steps do not run and everything
+// else does.
+#include "tests/wine/installer/InstallerTestSupport.h"
+
+#include "tests/wine/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <setupapi.h>
+#include <wincrypt.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace rk50test;
+
+const char kFolder[] = "C:\\Varnel RK50 Flow\\";
+const char kMarker[] = "RK50FLOW_INSTALL";
+const char kPackageKey[] = "Software\\Brevant\\Varnel RK50 Software Package";
+const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+const char kPolicyKey[] = "SOFTWARE\\Policies\\Microsoft\\Windows\\DeviceInstall\\Settings";
+const char kRunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+const char kAsioKey[] = "SOFTWARE\\ASIO\\Varnel RK50 ASIO";
+const char kPanelTitle[] = "Varnel RK50 Audio Control Panel";
+const wchar_t kFlowDevice[] = L"USB\\VID_3A5C&PID_0050&MI_01\\RK50FLOWDEVICE";
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(tolower(c)); });
+    return text;
+}
+
+bool copyInto(const std::string& from, const std::string& to)
+{
+    return CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
+}
+
+bool writeFile(const std::string& path, const std::string& text)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    fwrite(text.data(), 1, text.size(), file);
+    return fclose(file) == 0;
+}
+
+void deleteTree(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                deleteTree(folder + name + "\\");
+            else
+                DeleteFileA((folder + name).c_str());
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+struct RegistryValue {
+    bool present = false;
+    DWORD type = REG_NONE;
+    std::string data;
+};
+
+RegistryValue readValue(const char* key, const char* name)
+{
+    RegistryValue value;
+    char data[4096] = "";
+    DWORD size = sizeof data - 1;
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, key, name, RRF_RT_ANY | RRF_NOEXPAND, &value.type, data, &size) ==
+        ERROR_SUCCESS) {
+        value.present = true;
+        value.data.assign(data, value.type == REG_DWORD ? 4 : strnlen(data, size));
+    }
+    return value;
+}
+
+void writeValue(const char* key, const char* name, const RegistryValue& value)
+{
+    if (!value.present) {
+        RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, key, name);
+        return;
+    }
+    RegSetKeyValueA(HKEY_LOCAL_MACHINE, key, name, value.type, value.data.c_str(),
+                    static_cast<DWORD>(value.data.size() + (value.type == REG_DWORD ? 0 : 1)));
+}
+
+DWORD dwordOf(const RegistryValue& value)
+{
+    DWORD result = 0xFFFFFFFF;
+    if (value.present && value.type == REG_DWORD)
+        memcpy(&result, value.data.data(), 4);
+    return result;
+}
+
+// The certificate the installer carries, read from its resources.
+std::string embeddedCertificate()
+{
+    std::string bytes;
+    HMODULE image = LoadLibraryExA(installerPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!image)
+        return bytes;
+    HRSRC resource = FindResourceA(image, MAKEINTRESOURCEA(102), MAKEINTRESOURCEA(10));
+    HGLOBAL loaded = resource ? LoadResource(image, resource) : nullptr;
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    if (data)
+        bytes.assign(static_cast<const char*>(data), SizeofResource(image, resource));
+    FreeLibrary(image);
+    return bytes;
+}
+
+// Whether the local machine's system store holds the certificate; with
+// remove, takes it out.
+bool certificateInStore(const char* storeName, const std::string& certificate, bool remove = false)
+{
+    BYTE hash[20];
+    DWORD hashSize = sizeof hash;
+    if (!CryptHashCertificate(0, CALG_SHA1, 0, reinterpret_cast<const BYTE*>(certificate.data()),
+                              static_cast<DWORD>(certificate.size()), hash, &hashSize))
+        return false;
+    HCERTSTORE store =
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, storeName);
+    if (!store)
+        return false;
+    CRYPT_HASH_BLOB blob = {hashSize, hash};
+    PCCERT_CONTEXT found =
+        CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_SHA1_HASH, &blob, nullptr);
+    const bool present = found != nullptr;
+    if (found && remove)
+        CertDeleteCertificateFromStore(found);  // frees the context
+    else if (found)
+        CertFreeCertificateContext(found);
+    CertCloseStore(store, 0);
+    return present;
+}
+
+HWND waitForWindow(const char* title, bool present, DWORD timeoutMs = 15000)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HWND window = FindWindowA(nullptr, title);
+        if ((window != nullptr) == present || GetTickCount() - start > timeoutMs)
+            return window;
+        Sleep(100);
+    }
+}
+
+std::string processImageOf(HWND window)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    char path[MAX_PATH] = "";
+    DWORD size = MAX_PATH;
+    if (process) {
+        QueryFullProcessImageNameA(process, 0, path, &size);
+        CloseHandle(process);
+    }
+    return path;
+}
+
+const char kProductInf[] =
+    "[Version]\r\n"
+    "Signature=\"$Windows NT$\"\r\n"
+    "Class=MEDIA\r\n"
+    "ClassGuid={4d36e96c-e325-11ce-bfc1-08002be10318}\r\n"
+    "Provider=%Maker%\r\n"
+    "DriverVer=01/01/2020,1.0.0.0\r\n"
+    "\r\n"
+    "[SourceDisksNames]\r\n"
+    "1=%Disk%,,,\r\n"
+    "\r\n"
+    "[SourceDisksFiles]\r\n"
+    "rk50flow.dat=1\r\n"
+    "\r\n"
+    "[DestinationDirs]\r\n"
+    "DefaultDestDir=10,RK50FlowTest\r\n"
+    "\r\n"
+    "[RK50FLOW_Install]\r\n"
+    "CopyFiles=RK50FLOW_Files\r\n"
+    "\r\n"
+    "[RK50FLOW_Files]\r\n"
+    "rk50flow.dat\r\n"
+    "\r\n"
+    "[Strings]\r\n"
+    "Maker=\"Test\"\r\n"
+    "Disk=\"Varnel RK50 test disk\"\r\n";
+
+class InstallFlow : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(version_.set(windowsSettingFor(GetParam()))) << "winecfg /v " << GetParam();
+        is64Bit_ = windowsIs64Bit();
+        preinstall_ = !is64Bit_ && std::string(GetParam()) == "win7";
+        certificate_ = embeddedCertificate();
+        ASSERT_FALSE(certificate_.empty()) << "the installer carries no certificate";
+        certificateInStore("Root", certificate_, true);
+        certificateInStore("TrustedPublisher", certificate_, true);
+
+        deleteTree(kFolder);
+        ASSERT_TRUE(CreateDirectoryA(kFolder, nullptr));
+        ASSERT_TRUE(CreateDirectoryA(driverFolder().c_str(), nullptr));
+        const std::string bin = binFolder() + "..\\";
+        ASSERT_TRUE(copyInto(bin + "VarnelRK50ASIO.dll", std::string(kFolder) + "VarnelRK50ASIO.dll"));
+        // The real panel once it is built; until then the stand-in with the panel's title.
+        panelSource_ = fileExists(bin + "VarnelRK50ACPL.exe") ? bin + "VarnelRK50ACPL.exe"
+                                                               : bin + "standin\\VarnelRK50ACPL.exe";
+        ASSERT_TRUE(copyInto(panelSource_, std::string(kFolder) + "VarnelRK50ACPL.exe")) << panelSource_;
+        ASSERT_TRUE(writeFile(driverFolder() + "rk50flow.inf", kProductInf));
+        ASSERT_TRUE(writeFile(driverFolder() + "rk50flow.dat", "driver file of the tests\n"));
+        panelReport_ = tempFilePath("rk50flow_panel.txt");
+        DeleteFileA(panelReport_.c_str());
+        SetEnvironmentVariableA("RK50_STANDIN_REPORT", panelReport_.c_str());
+
+        RegSetKeyValueA(HKEY_LOCAL_MACHINE, kPackageKey, "VarnelRK50ACPLAppPath", REG_SZ, kFolder,
+                        sizeof kFolder);
+        // As on Windows, where the policies key is always there.
+        HKEY policies = nullptr;
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Policies\\Microsoft\\Windows", 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &policies, nullptr);
+        if (policies)
+            RegCloseKey(policies);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Policies\\Microsoft\\Windows\\DeviceInstall");
+        originalDevicePath_ = readValue(kCurrentVersionKey, "DevicePath");
+        // As on Windows, plus someone else's entry that begins with the driver folder's text.
+        devicePath_.present = true;
+        devicePath_.type = REG_EXPAND_SZ;
+        devicePath_.data = "%SystemRoot%\\inf;C:\\VARNEL RK50 FLOW\\DRIVERS2";
+        writeValue(kCurrentVersionKey, "DevicePath", devicePath_);
+        removeDriverState();
+
+        std::string error;
+        ASSERT_TRUE(createDevice({kFlowDevice, L"USB\\VID_3A5C&PID_0050&REV_0100&MI_01", L""}, error)) << error;
+        resetPlatformCalls();
+    }
+
+    void TearDown() override
+    {
+        if (HWND panel = FindWindowA(nullptr, kPanelTitle))
+            PostMessageA(panel, WM_CLOSE, 0, 0);
+        SetEnvironmentVariableA("RK50_STANDIN_REPORT", nullptr);
+        writeValue(kCurrentVersionKey, "DevicePath", originalDevicePath_);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Policies\\Microsoft\\Windows\\DeviceInstall");
+        RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kRunKey, "VarnelRK50ACPL");
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\Brevant");
+        removeDriverState();
+        removeDevice(kFlowDevice);
+        SetupUninstallOEMInfW(L"rk50flow.inf", SUOI_FORCEDELETE, nullptr);
+        certificateInStore("Root", certificate_, true);
+        certificateInStore("TrustedPublisher", certificate_, true);
+        char windows[MAX_PATH] = "";
+        GetWindowsDirectoryA(windows, MAX_PATH);
+        deleteTree(std::string(windows) + "\\RK50FlowTest\\");
+        waitForWindow(kPanelTitle, false, 5000);
+        deleteTree(kFolder);
+    }
+
+    static std::string driverFolder() { return std::string(kFolder) + "Driver\\"; }
+    std::string oemInf() const { return systemInfFolder() + "rk50flow.inf"; }
+    std::string copiedDriverFile() const
+    {
+        char windows[MAX_PATH] = "";
+        GetWindowsDirectoryA(windows, MAX_PATH);
+        return std::string(windows) + "\\RK50FlowTest\\rk50flow.dat";
+    }
+
+    void checkInstalled()
+    {
+        const std::string entry = "C:\\VARNEL RK50 FLOW\\DRIVER";
+        const RegistryValue devicePath = readValue(kCurrentVersionKey, "DevicePath");
+        EXPECT_EQ(devicePath.data, is64Bit_ ? devicePath_.data : entry + ";" + devicePath_.data);
+        EXPECT_EQ(devicePath.type, devicePath_.type) << "DevicePath keeps its type";
+        const RegistryValue policy = readValue(kPolicyKey, "AllSigningEqual");
+        if (is64Bit_)
+            EXPECT_FALSE(policy.present) << "no signing policy on 64-bit Windows";
+        else
+            EXPECT_EQ(dwordOf(policy), 1u) << "AllSigningEqual after install";
+        EXPECT_EQ(deviceExists(kFlowDevice), is64Bit_) << "the sweep removes the old device instance";
+        EXPECT_EQ(fileExists(oemInf()), preinstall_) << "OEM copy of the INF (pre-install on Windows 7 only)";
+        EXPECT_EQ(fileExists(copiedDriverFile()), preinstall_) << "the INF section's files (pre-install only)";
+
+        EXPECT_EQ(readRegistryString(HKEY_LOCAL_MACHINE, kRunKey, "VarnelRK50ACPL"),
+                  std::string(kFolder) + "VarnelRK50ACPL.exe");
+        const std::string clsid = readRegistryString(HKEY_LOCAL_MACHINE, kAsioKey, "CLSID");
+        EXPECT_FALSE(clsid.empty()) << "the ASIO driver is registered";
+        EXPECT_EQ(readRegistryString(HKEY_CLASSES_ROOT, ("CLSID\\" + clsid + "\\InprocServer32").c_str(), nullptr),
+                  lowerCase(std::string(kFolder) + "VarnelRK50ASIO.dll"));
+        clsid_ = clsid;
+
+        EXPECT_TRUE(certificateInStore("Root", certificate_)) << "certificate in the machine's Root store";
+        EXPECT_TRUE(certificateInStore("TrustedPublisher", certificate_))
+            << "certificate in the machine's TrustedPublisher store";
+        EXPECT_TRUE(waitUntilGone(std::string(kFolder) + "CertMgr.exe")) << "the certificate tool is deleted";
+        EXPECT_TRUE(waitUntilGone(std::string(kFolder) + "Brevant.cer")) << "the certificate file is deleted";
+
+        HWND panel = waitForWindow(kPanelTitle, true);
+        ASSERT_NE(panel, nullptr) << "the control panel was started";
+        EXPECT_EQ(lowerCase(processImageOf(panel)), lowerCase(std::string(kFolder) + "VarnelRK50ACPL.exe"))
+            << "the panel runs from the application folder";
+
+        const RK50SIM_PLATFORM_CALLS calls = platformCalls();
+        EXPECT_EQ(calls.shutdownCalls, 1) << "one restart requested";
+        EXPECT_STREQ(calls.shutdownMessage, "System will be restarted to finish installation after 20 seconds.");
+        EXPECT_EQ(calls.shutdownTimeoutSeconds, 20);
+        EXPECT_EQ(calls.shutdownForceAppsClosed, 0);
+        EXPECT_EQ(calls.shutdownReboot, 1);
+        EXPECT_EQ(calls.shutdownLocalMachine, 1);
+        EXPECT_EQ(calls.shutdownPrivilegeEnabled, 1) << "SeShutdownPrivilege enabled for the call";
+        EXPECT_EQ(calls.reenumerateCalls, is64Bit_ ? 0 : 1);
+        if (!is64Bit_) {
+            EXPECT_EQ(calls.reenumeratedNode, RK50SIM_ROOT_NODE);
+        }
+    }
+
+    void checkUninstalled()
+    {
+        EXPECT_EQ(waitForWindow(kPanelTitle, false), nullptr) << "the panel ended on the exit command";
+        const RegistryValue devicePath = readValue(kCurrentVersionKey, "DevicePath");
+        EXPECT_EQ(devicePath.data, devicePath_.data) << "DevicePath as before the install";
+        const RegistryValue policy = readValue(kPolicyKey, "AllSigningEqual");
+        if (is64Bit_)
+            EXPECT_FALSE(policy.present);
+        else
+            EXPECT_EQ(dwordOf(policy), 0u) << "AllSigningEqual set back to 0, its key kept";
+        EXPECT_EQ(readRegistryString(HKEY_LOCAL_MACHINE, kRunKey, "VarnelRK50ACPL"), "") << "Run value removed";
+        EXPECT_FALSE(registryKeyExists(HKEY_LOCAL_MACHINE, kAsioKey)) << "ASIO driver unregistered";
+        EXPECT_FALSE(registryKeyExists(HKEY_CLASSES_ROOT, ("CLSID\\" + clsid_).c_str()));
+        EXPECT_TRUE(certificateInStore("Root", certificate_)) << "uninstall leaves the certificates";
+        EXPECT_TRUE(certificateInStore("TrustedPublisher", certificate_));
+
+        EXPECT_TRUE(waitUntilGone(driverFolder() + "rk50flow.pnf")) << "precompiled INFs deleted";
+        EXPECT_TRUE(waitUntilGone(driverFolder() + "InfCache.1")) << "files named Inf* deleted";
+        EXPECT_TRUE(fileExists(driverFolder() + "rk50flow.inf")) << "the driver package stays";
+        EXPECT_TRUE(fileExists(std::string(kFolder) + "VarnelRK50ASIO.dll"));
+        EXPECT_FALSE(fileExists(oemInf())) << "the product's OEM INF is gone";
+        EXPECT_EQ(deviceExists(kFlowDevice), is64Bit_) << "the device on the product's INF is removed";
+
+        const RK50SIM_PLATFORM_CALLS calls = platformCalls();
+        EXPECT_EQ(calls.shutdownCalls, 0) << "no restart without /R";
+        EXPECT_EQ(calls.reenumerateCalls, is64Bit_ ? 0 : 1);
+    }
+
+    WindowsVersionScope version_;
+    bool is64Bit_ = false;
+    bool preinstall_ = false;
+    std::string certificate_;
+    std::string panelSource_;
+    std::string panelReport_;
+    std::string clsid_;
+    RegistryValue devicePath_;
+    RegistryValue originalDevicePath_;
+};
+
+TEST_P(InstallFlow, InstallThenUninstall)
+{
+    const std::string install = std::string("USB\\VID_3A5C&PID_0050, /S") + kMarker + ", /D\"" + driverFolder() +
+                                "rk50flow.inf\", /A /O /C /R";
+    ULONGLONG start = GetTickCount64();
+    ASSERT_EQ(runInstaller(install), 0u) << install;
+    const ULONGLONG installMs = GetTickCount64() - start;
+    checkInstalled();
+    if (HasFatalFailure())
+        return;
+
+    // What the platform leaves in the driver folder, and, where the package was
+    // pre-installed, the device Plug and Play installed from it.
+    ASSERT_TRUE(writeFile(driverFolder() + "rk50flow.pnf", "pnf"));
+    ASSERT_TRUE(writeFile(driverFolder() + "InfCache.1", "cache"));
+    std::string error;
+    if (!is64Bit_) {
+        ASSERT_TRUE(createDevice({kFlowDevice, L"USB\\VID_3A5C&PID_0050&REV_0100&MI_01",
+                                  preinstall_ ? L"rk50flow.inf" : L""},
+                                 error))
+            << error;
+        if (!preinstall_) {
+            // XP: Plug and Play would have made the OEM copy itself.
+            ASSERT_EQ(installOemInf(driverFolder() + "rk50flow.inf"), L"rk50flow.inf");
+            removeDevice(kFlowDevice);
+            ASSERT_TRUE(createDevice({kFlowDevice, L"USB\\VID_3A5C&PID_0050&REV_0100&MI_01", L"rk50flow.inf"}, error))
+                << error;
+        }
+    }
+    resetPlatformCalls();
+
+    const std::string uninstall = std::string("/U USB\\VID_3A5C&PID_0050, /S") + kMarker + ", /A /O";
+    start = GetTickCount64();
+    ASSERT_EQ(runInstaller(uninstall), 0u) << uninstall;
+    const ULONGLONG uninstallMs = GetTickCount64() - start;
+    checkUninstalled();
+
+    if (fileExists(panelReport_)) {
+        // The stand-in ends on the first exit command, so the second is never sent.
+        const std::string report = readTextFile(panelReport_);
+        size_t exits = 0;
+        for (size_t at = report.find("command 0x8003"); at != std::string::npos;
+             at = report.find("command 0x8003", at + 1))
+            ++exits;
+        EXPECT_EQ(exits, 1u) << report;
+    }
+    RecordProperty("install_ms", static_cast<int>(installMs));
+    RecordProperty("uninstall_ms", static_cast<int>(uninstallMs));
+    printf("wall time (%s, %s): install %llu ms, uninstall %llu ms\n", GetParam(), panelSource_.c_str(), installMs,
+           uninstallMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, InstallFlow, ::testing::Values("winxp", "win7"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+}  // namespace

@@ -1,0 +1,303 @@
+#include "tests/wine/installer/InstallerTestSupport.h"
+
+#include "tests/wine/TestSupport.h"
+
+#include <setupapi.h>
+#include <cfgmgr32.h>
+
+#include <cstdio>
+
+namespace rk50test {
+
+namespace {
+
+// {4D36E96C-E325-11CE-BFC1-08002BE10318}, the media class.
+const GUID kMediaClass = {0x4d36e96c, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
+const wchar_t kMediaClassKey[] = L"SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e96c-e325-11ce-bfc1-08002be10318}";
+
+// The driver key name a test device gets: the media class and a number of its own.
+std::wstring driverKeyFor(const std::wstring& instanceId)
+{
+    unsigned hash = 0;
+    for (wchar_t c : instanceId)
+        hash = hash * 31 + c;
+    wchar_t name[64];
+    swprintf(name, 64, L"{4d36e96c-e325-11ce-bfc1-08002be10318}\\%04u", 5000 + hash % 4000);
+    return name;
+}
+
+}  // namespace
+
+std::string installerPath()
+{
+    return binFolder() + "VarnelRK50InstAsst.exe";
+}
+
+std::string wow64InstallerPath()
+{
+    if (sizeof(void*) != 8)
+        return std::string();
+    // build/x86_64/bin/sim/ -> build/i686/bin/sim/
+    const std::string path = binFolder() + "..\\..\\..\\i686\\bin\\sim\\VarnelRK50InstAsst.exe";
+    return fileExists(path) ? path : std::string();
+}
+
+DWORD runInstaller(const std::string& arguments, DWORD timeoutMs, const std::string& installer)
+{
+    return runProcess("\"" + (installer.empty() ? installerPath() : installer) + "\" " + arguments, timeoutMs);
+}
+
+bool windowsIs64Bit()
+{
+    if (sizeof(void*) == 8)
+        return true;
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+std::string windowsSettingFor(const char* version)
+{
+    const std::string setting = version;
+    return windowsIs64Bit() && setting == "winxp" ? "winxp64" : setting;
+}
+
+bool createDevice(const TestDevice& device, std::string& error)
+{
+    HDEVINFO set = SetupDiCreateDeviceInfoList(&kMediaClass, nullptr);
+    if (set == INVALID_HANDLE_VALUE) {
+        error = "SetupDiCreateDeviceInfoList failed";
+        return false;
+    }
+    SP_DEVINFO_DATA data = {};
+    data.cbSize = sizeof data;
+    bool ok = SetupDiCreateDeviceInfoW(set, device.instanceId.c_str(), &kMediaClass, nullptr, nullptr, 0, &data);
+    if (!ok)
+        error = "SetupDiCreateDeviceInfoW error " + std::to_string(GetLastError());
+    // REG_MULTI_SZ: the id, its form without the revision, and the final empty string.
+    std::wstring ids = device.hardwareId + L'\0' + L"USB\\TEST_SECOND_ID" + L'\0' + L'\0';
+    if (ok && !SetupDiSetDeviceRegistryPropertyW(set, &data, SPDRP_HARDWAREID, reinterpret_cast<const BYTE*>(ids.data()),
+                                                 static_cast<DWORD>(ids.size() * sizeof(wchar_t)))) {
+        ok = false;
+        error = "hardware id: error " + std::to_string(GetLastError());
+    }
+    if (ok && !SetupDiRegisterDeviceInfo(set, &data, 0, nullptr, nullptr, nullptr)) {
+        ok = false;
+        error = "SetupDiRegisterDeviceInfo error " + std::to_string(GetLastError());
+    }
+    if (ok && !device.infName.empty()) {
+        const std::wstring driver = driverKeyFor(device.instanceId);
+        if (!SetupDiSetDeviceRegistryPropertyW(set, &data, SPDRP_DRIVER, reinterpret_cast<const BYTE*>(driver.c_str()),
+                                               static_cast<DWORD>((driver.size() + 1) * sizeof(wchar_t)))) {
+            ok = false;
+            error = "driver property: error " + std::to_string(GetLastError());
+        }
+        const std::wstring keyPath = std::wstring(L"SYSTEM\\CurrentControlSet\\Control\\Class\\") + driver;
+        HKEY key = nullptr;
+        if (ok && RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr) == ERROR_SUCCESS) {
+            RegSetValueExW(key, L"InfPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(device.infName.c_str()),
+                           static_cast<DWORD>((device.infName.size() + 1) * sizeof(wchar_t)));
+            RegCloseKey(key);
+        } else if (ok) {
+            ok = false;
+            error = "driver key not created";
+        }
+    }
+    SetupDiDestroyDeviceInfoList(set);
+    return ok;
+}
+
+bool deviceExists(const std::wstring& instanceId)
+{
+    HDEVINFO set = SetupDiGetClassDevsW(nullptr, L"USB", nullptr, DIGCF_ALLCLASSES);
+    if (set == INVALID_HANDLE_VALUE)
+        return false;
+    bool found = false;
+    SP_DEVINFO_DATA data = {};
+    data.cbSize = sizeof data;
+    for (DWORD i = 0; !found && SetupDiEnumDeviceInfo(set, i, &data); ++i) {
+        wchar_t id[MAX_DEVICE_ID_LEN] = L"";
+        if (SetupDiGetDeviceInstanceIdW(set, &data, id, MAX_DEVICE_ID_LEN, nullptr))
+            found = _wcsicmp(id, instanceId.c_str()) == 0;
+    }
+    SetupDiDestroyDeviceInfoList(set);
+    return found;
+}
+
+void removeDevice(const std::wstring& instanceId)
+{
+    HDEVINFO set = SetupDiCreateDeviceInfoList(nullptr, nullptr);
+    if (set == INVALID_HANDLE_VALUE)
+        return;
+    SP_DEVINFO_DATA data = {};
+    data.cbSize = sizeof data;
+    if (SetupDiOpenDeviceInfoW(set, instanceId.c_str(), nullptr, 0, &data))
+        SetupDiCallClassInstaller(DIF_REMOVE, set, &data);
+    SetupDiDestroyDeviceInfoList(set);
+    const std::wstring keyPath = std::wstring(L"SYSTEM\\CurrentControlSet\\Control\\Class\\") + driverKeyFor(instanceId);
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, keyPath.c_str());
+    (void)kMediaClassKey;
+}
+
+bool writeInf(const std::string& path, const std::string& marker, const std::string& section)
+{
+    FILE* file = fopen(path.c_str(), "w");
+    if (!file)
+        return false;
+    fprintf(file,
+            "; A driver package of the tests\n"
+            "[Version]\n"
+            "Signature=\"$Windows NT$\"\n"
+            "Class=MEDIA\n"
+            "ClassGuid={4d36e96c-e325-11ce-bfc1-08002be10318}\n"
+            "Provider=%%Maker%%\n"
+            "DriverVer=01/01/2020,1.0.0.0\n"
+            "\n"
+            "[%s]\n"
+            "; marker: %s\n"
+            "\n"
+            "[Strings]\n"
+            "Maker=\"Test\"\n",
+            section.c_str(), marker.c_str());
+    return fclose(file) == 0;
+}
+
+std::wstring installOemInf(const std::string& path)
+{
+    wchar_t destination[MAX_PATH] = L"";
+    wchar_t* name = nullptr;
+    if (!SetupCopyOEMInfW(widen(path).c_str(), nullptr, SPOST_PATH, 0, destination, MAX_PATH, nullptr, &name) ||
+        !name)
+        return std::wstring();
+    return name;
+}
+
+std::string systemInfFolder()
+{
+    char windows[MAX_PATH] = "";
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    return std::string(windows) + "\\inf\\";
+}
+
+bool fileExists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool waitUntilGone(const std::string& path, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    while (fileExists(path)) {
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+        Sleep(100);
+    }
+    return true;
+}
+
+std::wstring widen(const std::string& text)
+{
+    wchar_t buffer[2048] = L"";
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, buffer, 2048);
+    return buffer;
+}
+
+std::string narrowText(const std::wstring& text)
+{
+    char buffer[2048] = "";
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, buffer, sizeof buffer, nullptr, nullptr);
+    return buffer;
+}
+
+RK50SIM_PLATFORM_CALLS platformCalls()
+{
+    RK50SIM_PLATFORM_CALLS calls = {};
+    rk50simReadPlatformCalls(&calls);
+    return calls;
+}
+
+void resetPlatformCalls()
+{
+    rk50simResetPlatformCalls();
+}
+
+RecordingWindow::RecordingWindow(const char* title, bool hung)
+{
+    InitializeCriticalSection(&lock_);
+    ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread_ = std::thread([this, t = std::string(title), hung] { run(t, hung); });
+    WaitForSingleObject(ready_, 5000);
+}
+
+RecordingWindow::~RecordingWindow()
+{
+    SetEvent(release_);
+    if (window_)
+        PostMessageA(window_, WM_CLOSE, 0, 0);
+    if (thread_.joinable())
+        thread_.join();
+    CloseHandle(ready_);
+    CloseHandle(release_);
+    DeleteCriticalSection(&lock_);
+}
+
+std::vector<unsigned> RecordingWindow::commands()
+{
+    EnterCriticalSection(&lock_);
+    std::vector<unsigned> copy = commands_;
+    LeaveCriticalSection(&lock_);
+    return copy;
+}
+
+LRESULT CALLBACK RecordingWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* self = reinterpret_cast<RecordingWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    switch (message) {
+    case WM_NCCREATE:
+        SetWindowLongPtrA(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+        break;
+    case WM_COMMAND:
+        if (self) {
+            EnterCriticalSection(&self->lock_);
+            self->commands_.push_back(LOWORD(wParam));
+            LeaveCriticalSection(&self->lock_);
+        }
+        return 0;
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void RecordingWindow::run(const std::string& title, bool hung)
+{
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "RK50InstallerTestWindow";
+    RegisterClassA(&windowClass);  // a second thread's registration fails harmlessly
+    HWND window = CreateWindowA(windowClass.lpszClassName, title.c_str(), WS_OVERLAPPED, 0, 0, 100, 100, nullptr,
+                                nullptr, windowClass.hInstance, this);
+    window_ = window;
+    SetEvent(ready_);
+    if (!window)
+        return;
+    if (hung) {
+        // Never pumps: senders see a hung window until the test ends.
+        WaitForSingleObject(release_, INFINITE);
+    }
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    window_ = nullptr;
+}
+
+}  // namespace rk50test

@@ -1,0 +1,92 @@
+// What the installer assistant's tests under Wine share: running the
+// simulator flavour of the installer, the Windows version setting, a device
+// tree built with SetupAPI, OEM INFs, and windows that record the commands
+// they receive.
+#pragma once
+
+#include <windows.h>
+
+#include "sim/rk50sim.h"
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace rk50test {
+
+// The installer's simulator flavour, next to the test program.
+std::string installerPath();
+
+// In a 64-bit build: the 32-bit build's installer flavour (the deliverable's
+// width, which meets 64-bit Windows under WOW64) when it has been built
+// beside this one; empty otherwise.
+std::string wow64InstallerPath();
+
+// Runs the installer (by default the one next to the test) with the
+// arguments and waits for it (up to timeoutMs). Its exit code, or 0xFFFFFFFF
+// when it did not start or end.
+DWORD runInstaller(const std::string& arguments, DWORD timeoutMs = 120000,
+                   const std::string& installer = std::string());
+
+// Whether Windows itself is 64-bit (a 64-bit prefix).
+bool windowsIs64Bit();
+
+// The Windows version setting for a test's version: on a 64-bit prefix,
+// where Wine offers nothing older, "winxp" becomes "winxp64".
+std::string windowsSettingFor(const char* version);
+
+// A USB device made in the prefix's device tree.
+struct TestDevice {
+    std::wstring instanceId;   // USB\VID_...\INSTANCE
+    std::wstring hardwareId;   // first hardware id
+    std::wstring infName;      // InfPath of its driver key; empty: no driver key
+};
+
+// Creates the device (hardware id, and a driver key naming infName when given).
+bool createDevice(const TestDevice& device, std::string& error);
+// Whether the USB enumerator still lists the device.
+bool deviceExists(const std::wstring& instanceId);
+// Removes the device if it is still there, with its driver key.
+void removeDevice(const std::wstring& instanceId);
+
+// Writes an INF with the marker in one of its lines to path.
+bool writeInf(const std::string& path, const std::string& marker, const std::string& section = "RK50_Test");
+// Copies the INF into the system INF store; the name it got there.
+std::wstring installOemInf(const std::string& path);
+std::string systemInfFolder();  // with a trailing backslash
+bool fileExists(const std::string& path);
+// Waits up to timeoutMs for the file to vanish (started deletions run on).
+bool waitUntilGone(const std::string& path, DWORD timeoutMs = 15000);
+
+std::wstring widen(const std::string& text);
+std::string narrowText(const std::wstring& text);
+
+// What rk50sim recorded of the installer's restart and re-enumeration.
+RK50SIM_PLATFORM_CALLS platformCalls();
+void resetPlatformCalls();
+
+// A top-level window with the title, run by its own thread, that records the
+// WM_COMMAND identifiers it receives; hung windows never pump a message.
+class RecordingWindow {
+public:
+    explicit RecordingWindow(const char* title, bool hung = false);
+    ~RecordingWindow();
+    RecordingWindow(const RecordingWindow&) = delete;
+    RecordingWindow& operator=(const RecordingWindow&) = delete;
+
+    HWND window() const { return window_; }
+    std::vector<unsigned> commands();
+
+private:
+    static LRESULT CALLBACK windowProc(HWND, UINT, WPARAM, LPARAM);
+    void run(const std::string& title, bool hung);
+
+    HWND window_ = nullptr;
+    HANDLE ready_ = nullptr;
+    HANDLE release_ = nullptr;  // ends a hung window's wait
+    CRITICAL_SECTION lock_;
+    std::vector<unsigned> commands_;
+    std::thread thread_;
+};
+
+}  // namespace rk50test
