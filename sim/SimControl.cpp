@@ -25,6 +25,13 @@ BOOL WINAPI rk50simSetPlugged(BOOL plugged)
     return before == 0;
 }
 
+BOOL WINAPI rk50simSetPluggedUnannounced(BOOL plugged)
+{
+    // The flag only: the generation, by which windows hear of the change and
+    // old handles die, stays.
+    return InterlockedExchange(&controlBlock().unplugged, plugged ? 0 : 1) == 0;
+}
+
 void WINAPI rk50simReadCounters(RK50SIM_COUNTERS* counters)
 {
     if (!counters)

@@ -32,6 +32,11 @@ typedef struct RK50SIM_COUNTERS {
 /* Plugs (TRUE) or unplugs (FALSE) the converter; returns whether it was
  * plugged before. Every change of state advances the generation. */
 BOOL WINAPI rk50simSetPlugged(BOOL plugged);
+/* The same without announcing it: no window hears of the change and open
+ * handles live on, as when the converter has changed state but the platform
+ * has not yet told anyone. Tests that deliver WM_DEVICECHANGE themselves use
+ * it. Returns whether it was plugged before. */
+BOOL WINAPI rk50simSetPluggedUnannounced(BOOL plugged);
 void WINAPI rk50simReadCounters(RK50SIM_COUNTERS* counters);
 /* Zeroes the played, recorded, dropped and injected counters. */
 void WINAPI rk50simResetCounters(void);

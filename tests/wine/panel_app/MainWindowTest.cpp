@@ -45,7 +45,7 @@ protected:
     // window starts.
     void open(bool plugged = true)
     {
-        paneltest::setConverterPluggedSilently(plugged);
+        rk50simSetPluggedUnannounced(plugged);
         dialog_ = std::make_unique<CAudioCPLDlg>();
         ASSERT_TRUE(dialog_->Create(nullptr));
         window_ = dialog_->GetSafeHwnd();
@@ -155,7 +155,7 @@ TEST_F(MainWindow, WithoutTheConverterTheTipSaysNoDeviceAndTheTimerProbesEvery20
     open(false);
     EXPECT_FALSE(deviceOpen());
     EXPECT_EQ(tip(), "No Device");
-    paneltest::setConverterPluggedSilently(true);
+    rk50simSetPluggedUnannounced(TRUE);
     tick(19);
     EXPECT_FALSE(deviceOpen());
     tick();
@@ -186,7 +186,7 @@ TEST_F(MainWindow, AfterARemovalNothingIsProbedOrRefreshedUntilTheHoldOffHasPass
 TEST_F(MainWindow, ArrivalsOfOtherDevicesAndMalformedRecordsChangeNothing)
 {
     open(false);
-    paneltest::setConverterPluggedSilently(true);
+    rk50simSetPluggedUnannounced(TRUE);
     const char* const others[] = {
         "\\\\?\\USB#VID_3A5D&PID_0050#5&1&0&2#{a5dcbf10-6530-11d2-901f-00c04fb951ed}",
         "\\\\?\\USB#VID_3A5C&PID_0051#5&1&0&2#{a5dcbf10-6530-11d2-901f-00c04fb951ed}",

@@ -1,7 +1,6 @@
 #include "PanelAppSupport.h"
 
 #include "shared/RK50Constants.h"
-#include "sim/SimControlBlock.h"
 
 #include <dbt.h>
 
@@ -28,24 +27,6 @@ void DriverSideBlock::publish(bool loaded, bool streaming, int outputs, int inpu
     block->activeInputs = inputs;
     block->streaming = streaming ? 1 : 0;
     block->driverLoaded = loaded ? 1 : 0;
-}
-
-void setConverterPluggedSilently(bool plugged)
-{
-    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                        sizeof(rk50sim::ControlBlock), rk50sim::kControlBlockName);
-    if (!mapping)
-        return;
-    auto* control = static_cast<rk50sim::ControlBlock*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
-    if (control) {
-        InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&control->magic),
-                                   static_cast<LONG>(rk50sim::kControlMagic), 0);
-        // The flag only; the generation, which announces changes, stays.
-        InterlockedExchange(&control->unplugged, plugged ? 0 : 1);
-        UnmapViewOfFile(control);
-    }
-    // The simulator in this process holds its own view, so the block stays.
-    CloseHandle(mapping);
 }
 
 void clearPanelProfile()

@@ -29,10 +29,6 @@ private:
     rk50test::StatusBlockView view_;
 };
 
-// Plugs or unplugs the simulated converter without announcing it: no device
-// notification reaches any window (what a test of the timer's probing wants).
-void setConverterPluggedSilently(bool plugged);
-
 void clearPanelProfile();
 void writeProfile(const char* key, const char* value);
 // The key's text, or "<missing>".
