@@ -78,7 +78,7 @@ protected:
 TEST_F(ControlPanel, RunningPanelIsBroughtForwardOnItsAsioPage)
 {
     ASSERT_TRUE(rk50test::registerDriver());
-    rk50test::PanelWindowStub panel;
+    rk50test::RecordingWindow panel;
     ASSERT_NE(panel.window(), nullptr);
     ShowWindow(panel.window(), SW_MINIMIZE);
     create();

@@ -312,7 +312,7 @@ TEST_F(DriverObject, ForeignBlockIsLeftAlone)
     setDriverProfile(48000, 256, 1, 16);
     rk50test::StatusBlockView block = rk50test::StatusBlockView::create(0x12345678);
     ASSERT_NE(block.get(), nullptr);
-    rk50test::PanelWindowStub panel;
+    rk50test::RecordingWindow panel;
     IASIO* asio = create();
     ASSERT_NE(asio, nullptr);
     EXPECT_EQ(preferredSize(), 256) << "the profile's fixed size";
@@ -328,7 +328,7 @@ TEST_F(DriverObject, ForeignBlockIsLeftAlone)
 
 TEST_F(DriverObject, PanelReceivesCommandsInOrder)
 {
-    rk50test::PanelWindowStub panel;
+    rk50test::RecordingWindow panel;
     ASSERT_NE(panel.window(), nullptr);
     IASIO* asio = create();
     ASSERT_NE(asio, nullptr);
@@ -347,7 +347,7 @@ TEST_F(DriverObject, PanelReceivesCommandsInOrder)
 
 TEST_F(DriverObject, PanelInThisProcessHearsAHostInAnother)
 {
-    rk50test::PanelWindowStub panel;
+    rk50test::RecordingWindow panel;
     ASSERT_NE(panel.window(), nullptr);
     const std::string output = rk50test::tempFilePath("rk50host-info.txt");
     DWORD code = rk50test::runProcess("\"" + rk50test::binFolder() + "rk50host.exe\" info", 30000, output);

@@ -129,25 +129,28 @@ std::string readProfileString(const char* section, const char* key)
     return std::string(text);
 }
 
-PanelWindowStub::PanelWindowStub()
+RecordingWindow::RecordingWindow(const char* title, bool hung)
 {
     InitializeCriticalSection(&lock_);
     ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    thread_ = std::thread([this] { run(); });
+    release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread_ = std::thread([this, t = std::string(title), hung] { run(t, hung); });
     WaitForSingleObject(ready_, 5000);
 }
 
-PanelWindowStub::~PanelWindowStub()
+RecordingWindow::~RecordingWindow()
 {
+    SetEvent(release_);
     if (window_)
         PostMessageA(window_, WM_CLOSE, 0, 0);
     if (thread_.joinable())
         thread_.join();
     CloseHandle(ready_);
+    CloseHandle(release_);
     DeleteCriticalSection(&lock_);
 }
 
-std::vector<unsigned> PanelWindowStub::commands()
+std::vector<unsigned> RecordingWindow::commands()
 {
     EnterCriticalSection(&lock_);
     std::vector<unsigned> copy = commands_;
@@ -155,28 +158,30 @@ std::vector<unsigned> PanelWindowStub::commands()
     return copy;
 }
 
-void PanelWindowStub::clear()
+void RecordingWindow::clear()
 {
     EnterCriticalSection(&lock_);
     commands_.clear();
     LeaveCriticalSection(&lock_);
 }
 
-LRESULT CALLBACK PanelWindowStub::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK RecordingWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* self = reinterpret_cast<PanelWindowStub*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* self = reinterpret_cast<RecordingWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     switch (message) {
-    case WM_NCCREATE: {
-        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    case WM_NCCREATE:
+        SetWindowLongPtrA(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
         break;
-    }
     case WM_COMMAND:
         if (self) {
             EnterCriticalSection(&self->lock_);
             self->commands_.push_back(LOWORD(wParam));
             LeaveCriticalSection(&self->lock_);
         }
+        return 0;
+    case WM_CLOSE:
+        DestroyWindow(window);
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -185,18 +190,23 @@ LRESULT CALLBACK PanelWindowStub::windowProc(HWND window, UINT message, WPARAM w
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void PanelWindowStub::run()
+void RecordingWindow::run(const std::string& title, bool hung)
 {
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = windowProc;
     windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "RK50TestPanelStub";
-    RegisterClassA(&windowClass);
-    window_ = CreateWindowA("RK50TestPanelStub", rk50::kPanelWindowTitle, WS_OVERLAPPED, 0, 0, 100,
-                            100, nullptr, nullptr, windowClass.hInstance, this);
+    windowClass.lpszClassName = "RK50TestRecordingWindow";
+    RegisterClassA(&windowClass);  // a second thread's registration fails harmlessly
+    HWND window = CreateWindowA(windowClass.lpszClassName, title.c_str(), WS_OVERLAPPED, 0, 0, 100, 100, nullptr,
+                                nullptr, windowClass.hInstance, this);
+    window_ = window;
     SetEvent(ready_);
-    if (!window_)
+    if (!window)
         return;
+    if (hung) {
+        // Never pumps: senders see a hung window until the test ends.
+        WaitForSingleObject(release_, INFINITE);
+    }
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);

@@ -3,6 +3,7 @@
 // commands it receives, and clean-up of the state a test leaves.
 #pragma once
 
+#include "shared/RK50Constants.h"
 #include "shared/StatusBlockMapping.h"
 #include "tools/names/ResultNames.h"
 
@@ -48,14 +49,16 @@ std::string readRegistryString(HKEY root, const char* path, const char* valueNam
 bool registryKeyExists(HKEY root, const char* path);
 std::string readProfileString(const char* section, const char* key);
 
-// A top-level window titled like the control panel, run by its own thread,
-// that records every WM_COMMAND identifier sent to it.
-class PanelWindowStub {
+// A top-level window run by its own thread that records every WM_COMMAND
+// identifier sent to it: by default titled like the control panel, as the
+// driver and the installer find it. A hung window never pumps its messages,
+// so senders see it hang until the object goes.
+class RecordingWindow {
 public:
-    PanelWindowStub();
-    ~PanelWindowStub();
-    PanelWindowStub(const PanelWindowStub&) = delete;
-    PanelWindowStub& operator=(const PanelWindowStub&) = delete;
+    explicit RecordingWindow(const char* title = rk50::kPanelWindowTitle, bool hung = false);
+    ~RecordingWindow();
+    RecordingWindow(const RecordingWindow&) = delete;
+    RecordingWindow& operator=(const RecordingWindow&) = delete;
 
     HWND window() const { return window_; }
     std::vector<unsigned> commands();
@@ -63,13 +66,14 @@ public:
 
 private:
     static LRESULT CALLBACK windowProc(HWND, UINT, WPARAM, LPARAM);
-    void run();
+    void run(const std::string& title, bool hung);
 
-    std::thread thread_;
     HWND window_ = nullptr;
     HANDLE ready_ = nullptr;
+    HANDLE release_ = nullptr;  // ends a hung window's wait
     CRITICAL_SECTION lock_;
     std::vector<unsigned> commands_;
+    std::thread thread_;
 };
 
 // Answers the first message box with the given caption (pressing its default

@@ -9,7 +9,6 @@
 #include "sim/rk50sim.h"
 
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace rk50test {
@@ -64,29 +63,5 @@ std::string narrowText(const std::wstring& text);
 // What rk50sim recorded of the installer's restart and re-enumeration.
 RK50SIM_PLATFORM_CALLS platformCalls();
 void resetPlatformCalls();
-
-// A top-level window with the title, run by its own thread, that records the
-// WM_COMMAND identifiers it receives; hung windows never pump a message.
-class RecordingWindow {
-public:
-    explicit RecordingWindow(const char* title, bool hung = false);
-    ~RecordingWindow();
-    RecordingWindow(const RecordingWindow&) = delete;
-    RecordingWindow& operator=(const RecordingWindow&) = delete;
-
-    HWND window() const { return window_; }
-    std::vector<unsigned> commands();
-
-private:
-    static LRESULT CALLBACK windowProc(HWND, UINT, WPARAM, LPARAM);
-    void run(const std::string& title, bool hung);
-
-    HWND window_ = nullptr;
-    HANDLE ready_ = nullptr;
-    HANDLE release_ = nullptr;  // ends a hung window's wait
-    CRITICAL_SECTION lock_;
-    std::vector<unsigned> commands_;
-    std::thread thread_;
-};
 
 }  // namespace rk50test

@@ -152,7 +152,7 @@ TEST_F(BufferControl, MissingCallbacksAreRefused)
 
 TEST_F(BufferControl, StartWithoutBuffersIsMarkedYetRefused)
 {
-    rk50test::PanelWindowStub panel;
+    rk50test::RecordingWindow panel;
     ASSERT_NE(panel.window(), nullptr);
     rk50test::StatusBlockView block = rk50test::StatusBlockView::openExisting();
     ASSERT_NE(block.get(), nullptr);
