@@ -149,7 +149,8 @@ TEST_F(PanelProgram, ASecondStartShowsTheRunningPanelAndEndsAtOnce)
 TEST_F(PanelProgram, HideAndShowFromAnotherProcess)
 {
     startPanel();
-    EXPECT_TRUE(IsWindowVisible(window_));
+    // The tray icon is added while the dialog is built, before it is first shown.
+    EXPECT_TRUE(waitFor([&] { return IsWindowVisible(window_) != FALSE; }));
     SendMessageA(window_, WM_COMMAND, CPLCMD_HIDE, 0);
     EXPECT_FALSE(IsWindowVisible(window_));
     SendMessageA(window_, WM_COMMAND, CPLCMD_SHOW, 0);
