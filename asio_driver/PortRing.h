@@ -3,6 +3,8 @@
 // changed only with interlocked operations.
 #pragma once
 
+#include "StreamDepth.h"
+
 #include <windows.h>
 
 namespace rk50 {
@@ -19,6 +21,7 @@ struct PortRing {
 };
 
 static_assert(sizeof(PortRing) == 393228, "ring mapping size");
+static_assert(sizeof(PortRing::slots) == kRingDataBytes, "the data area the engine divides into blocks");
 
 struct PortRingMapping {
     HANDLE mapping = nullptr;

@@ -497,6 +497,12 @@ MMRESULT open(Direction direction, HANDLE* result, UINT id, const WAVEFORMATEX* 
         delete stream;
         return MMSYSERR_NOMEM;
     }
+    if (stream->converter && direction == Direction::Out) {
+        // The loop's memory is made now, not inside the first write, which
+        // would then stall the client's priming for milliseconds.
+        std::lock_guard<std::mutex> loopGuard(loopLock);
+        loopback.write(stream->format, 0, nullptr, 0);
+    }
     stream->worker = std::thread(runStream, stream);
     {
         std::lock_guard<std::mutex> guard(streamsLock);
@@ -567,7 +573,16 @@ LONGLONG queuedStart(Stream* stream, LONGLONG now, DWORD frames)
     if (stream->direction == Direction::In) {
         if (!stream->queue.empty()) {
             const Queued& last = stream->queue.back();
-            return last.start < 0 ? -1 : last.start + headerFrames(stream, last.header);
+            if (last.start < 0)
+                return -1;
+            const LONGLONG end = last.start + headerFrames(stream, last.header);
+            if (end >= now || !stream->running)
+                return end;
+            // The queued buffers were all recorded (their completions held):
+            // what passed since the last one ended is lost.
+            stream->gapStart = end;
+            endGap(stream, now, frames);
+            return now;
         }
         if (!stream->running)
             return -1;
@@ -676,6 +691,8 @@ MMRESULT position(Direction direction, HANDLE handle, MMTIME* time, UINT size)
     LONGLONG frames = 0;
     {
         std::lock_guard<std::mutex> guard(stream->lock);
+        if (!alive(stream))
+            return MMSYSERR_NODRIVER;  // as for a removed device
         const LONGLONG now = clockNow(stream->rate);
         if (direction == Direction::Out) {
             frames = stream->framesDone;

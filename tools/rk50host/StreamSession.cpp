@@ -278,11 +278,12 @@ bool StreamSession::run(const StreamSettings& settings, StreamReport& report)
     if (sim.readStreamCounters)
         sim.readStreamCounters(&simBefore);
     const DWORD clockRate = static_cast<DWORD>(settings.rate);
-    LONGLONG clockStarted = sim.clockFrames ? sim.clockFrames(clockRate) : 0;
     LARGE_INTEGER frequency, started, stopped;
     QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&started);
     status = driver_->start();
+    // Blocks are due from here: the converter runs by the time start returns.
+    QueryPerformanceCounter(&started);
+    const LONGLONG clockStarted = sim.clockFrames ? sim.clockFrames(clockRate) : 0;
     if (status != ASE_OK) {
         fprintf(stderr, "rk50host: start: %s\n", rk50::asioErrorName(status).c_str());
         driver_->disposeBuffers();

@@ -701,10 +701,11 @@ TEST_F(SimDevice, CountersCountTheConvertersBlocks)
         for (Port* port : {&output, &input, &card})
             ASSERT_TRUE(port->queueAll());
         ASSERT_EQ(mmResultName(input.start()), "MMSYSERR_NOERROR");
-        ASSERT_TRUE(output.waitDone(3, 5000));
         ASSERT_TRUE(input.waitDone(2, 5000));
-        ASSERT_TRUE(card.waitDone(2, 5000));
+        // Stopped at once: less than a block passes with no buffer queued.
         EXPECT_EQ(mmResultName(waveInStop(static_cast<HWAVEIN>(input.handle()))), "MMSYSERR_NOERROR");
+        ASSERT_TRUE(output.waitDone(3, 5000));
+        ASSERT_TRUE(card.waitDone(2, 5000));
 
         // Handed back by reset, not played.
         Port longOne(true, kConverter, format);
