@@ -1,6 +1,9 @@
 // Streaming through the driver, inputs and outputs active, judged against the
 // converter's clock and the wall clock, with every glitch the simulated
-// converter and the driver counted. Prints markdown tables for bench/README.md.
+// converter and the driver counted. The host plays a click train that the
+// simulated converter loops back, so each run also measures the round trip of
+// every click against the latencies the driver reports. Prints markdown
+// tables for bench/README.md.
 //   stream_bench [--seconds S] [--rate HZ] [--frames N] [--depth MS] [--driver NAME]
 //       one row per rate x {128, 256, 512} (or the one rate / size given)
 //   stream_bench --depth-table [--seconds S] [--depths 20,40,80,120,160]
@@ -8,8 +11,13 @@
 //       setting at 48 kHz / 256, 44.1 kHz / 128 and 96 kHz / 128
 //   stream_bench --soak MINUTES [--rate HZ] [--frames N] [--depth MS]
 //       back-to-back one-minute runs, a row each, and their total
+//   stream_bench --tables [--seconds S]
+//       both tables as bench/README.md keeps them: every rate x {128, 256,
+//       512} at the default depth, then the depth table
 // Exit 1 when any run glitched or failed (the depth table only reports).
+#include "sim/rk50sim.h"
 #include "tools/rk50host/DriverLoader.h"
+#include "tools/rk50host/Signals.h"
 #include "tools/rk50host/StreamSession.h"
 
 #include <windows.h>
@@ -31,6 +39,7 @@ struct Options {
     long onlyFrames = 0;
     long depthMs = 0;  // 0: the driver's default
     bool depthTable = false;
+    bool tables = false;
     long soakMinutes = 0;
     std::vector<long> depths = {20, 40, 80, 120, 160};
     const char* driverName = "Varnel RK50 ASIO";
@@ -55,8 +64,8 @@ bool parseOptions(int argc, char** argv, Options& options)
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (strcmp(arg, "--depth-table") == 0) {
-            options.depthTable = true;
+        if (strcmp(arg, "--depth-table") == 0 || strcmp(arg, "--tables") == 0) {
+            (strcmp(arg, "--tables") == 0 ? options.tables : options.depthTable) = true;
             continue;
         }
         if (!value)
@@ -91,24 +100,55 @@ void setDepth(long ms)
         WriteProfileStringA(kProfileSection, kDepthKey, nullptr);
 }
 
+struct Run {
+    rk50host::StreamReport report;
+    rk50host::LatencyResult clicks;
+};
+
+// The simulated converter loops its output back to its inputs.
+void loopTheConverter()
+{
+    HMODULE sim = GetModuleHandleA("rk50sim.dll");
+    auto setSource = sim ? reinterpret_cast<decltype(&rk50simSetSource)>(
+                               reinterpret_cast<void*>(GetProcAddress(sim, "rk50simSetSource")))
+                         : nullptr;
+    if (setSource)
+        setSource(RK50SIM_SOURCE_LOOPBACK, 0);
+}
+
 // One run with a fresh driver object, as a host that reopens it.
-bool runOnce(const Options& options, double rate, long frames, double seconds, rk50host::StreamReport& report)
+bool runOnce(const Options& options, double rate, long frames, double seconds, Run& run)
 {
     rk50host::DriverLoader loader;
     if (!loader.load(options.driverName)) {
         fprintf(stderr, "stream_bench: %s\n", loader.errorText());
         return false;
     }
+    loopTheConverter();
     rk50host::StreamSettings settings;
     settings.rate = rate;
     settings.bits = 24;
     settings.bufferFrames = frames;
     settings.seconds = seconds;
-    // Silence: the figures are the driver's, not a host's synthesis.
-    settings.signal = rk50host::OutputSignal::Silence;
-    settings.record = false;
+    settings.signal = rk50host::OutputSignal::Clicks;
+    settings.record = true;
     rk50host::StreamSession session(loader.driver());
-    return session.run(settings, report);
+    if (!session.run(settings, run.report))
+        return false;
+    std::vector<std::int32_t> left(run.report.recorded.size() / 2);
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = run.report.recorded[2 * i];
+    run.report.recorded.clear();
+    run.clicks = rk50host::findClickLatency(left, run.report.clickInterval, run.report.clickOffset);
+    return true;
+}
+
+// A clean run: nothing the converter or the driver counted, switches in step
+// with the converter's clock, and one round trip for every click.
+bool clean(const Run& run)
+{
+    return rk50host::streamGlitches(run.report).empty() && run.clicks.found &&
+           run.clicks.minFrames == run.clicks.maxFrames && run.clicks.clicksMissing == 0;
 }
 
 double ratio(long a, long b)
@@ -120,18 +160,23 @@ void printHeader()
 {
     printf("| rate | frames | latency in / out | span (s) | switches | due, converter | switches / due | due, wall "
            "| switches / due, wall | input frames lost | output gap frames (events) | driver: in lost / out glitches "
-           "| longest switch wait (ms) | streaming thread CPU |\n");
-    printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+           "| round trip min / max - (in + out) | clicks missing | longest switch wait (ms) | streaming thread CPU |\n");
+    printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
 }
 
-void printRow(const rk50host::StreamReport& report)
+void printRow(const Run& run)
 {
-    printf("| %.0f | %ld | %ld / %ld | %.1f | %ld | %ld | %.4f | %ld | %.4f | %ld | %ld (%ld) | %ld / %ld | %.1f | %.2f %% |\n",
+    const rk50host::StreamReport& report = run.report;
+    const long reported = report.inputLatency + report.outputLatency;
+    char roundTrip[64] = "no click";
+    if (run.clicks.found)
+        snprintf(roundTrip, sizeof roundTrip, "%ld / %ld", run.clicks.minFrames - reported, run.clicks.maxFrames - reported);
+    printf("| %.0f | %ld | %ld / %ld | %.1f | %ld | %ld | %.4f | %ld | %.4f | %ld | %ld (%ld) | %ld / %ld | %s | %d | %.1f | %.2f %% |\n",
            report.rate, report.bufferFrames, report.inputLatency, report.outputLatency, report.seconds,
            report.switches, report.dueConverter, ratio(report.switches, report.dueConverter), report.dueWall,
            ratio(report.switches, report.dueWall), report.inputFramesLost, report.outputGapFrames,
-           report.outputGapEvents, report.driverInputBlocksLost, report.driverOutputGlitches,
-           report.longestSwitchGapMs,
+           report.outputGapEvents, report.driverInputBlocksLost, report.driverOutputGlitches, roundTrip,
+           run.clicks.clicksMissing, report.longestSwitchGapMs,
            report.threadCpuSeconds >= 0 ? 100.0 * report.threadCpuSeconds / report.seconds : -1.0);
     fflush(stdout);
 }
@@ -148,13 +193,13 @@ int accuracyTable(const Options& options)
         for (long frames : {128L, 256L, 512L}) {
             if (options.onlyFrames && frames != options.onlyFrames)
                 continue;
-            rk50host::StreamReport report;
-            if (!runOnce(options, rate, frames, options.seconds, report)) {
+            Run run;
+            if (!runOnce(options, rate, frames, options.seconds, run)) {
                 ++failures;
                 continue;
             }
-            printRow(report);
-            if (!rk50host::streamGlitches(report).empty())
+            printRow(run);
+            if (!clean(run))
                 ++failures;
         }
     }
@@ -180,14 +225,16 @@ int depthTable(const Options& options)
         printf("| %.0f / %ld |", c.rate, c.frames);
         for (long depth : options.depths) {
             setDepth(depth);
-            rk50host::StreamReport report;
-            if (!runOnce(options, c.rate, c.frames, options.seconds, report)) {
+            Run run;
+            if (!runOnce(options, c.rate, c.frames, options.seconds, run)) {
                 printf(" failed |");
                 continue;
             }
-            // Events per minute, and the frames they cost.
-            printf(" %.1f (%ld fr) |", 60.0 * static_cast<double>(report.outputGapEvents) / report.seconds,
-                   report.outputGapFrames);
+            // Events per minute, the frames they cost, and whether the round trip held.
+            const rk50host::StreamReport& report = run.report;
+            printf(" %.1f (%ld fr%s) |", 60.0 * static_cast<double>(report.outputGapEvents) / report.seconds,
+                   report.outputGapFrames,
+                   run.clicks.found && run.clicks.minFrames == run.clicks.maxFrames ? "" : ", round trip moved");
             fflush(stdout);
         }
         printf("\n");
@@ -206,15 +253,15 @@ int soak(const Options& options)
     long inputLost = 0;
     int failures = 0;
     for (long minute = 0; minute < options.soakMinutes; ++minute) {
-        rk50host::StreamReport report;
-        if (!runOnce(options, rate, frames, 60, report)) {
+        Run run;
+        if (!runOnce(options, rate, frames, 60, run)) {
             ++failures;
             continue;
         }
-        printRow(report);
-        gapEvents += report.outputGapEvents;
-        inputLost += report.inputFramesLost;
-        if (!rk50host::streamGlitches(report).empty())
+        printRow(run);
+        gapEvents += run.report.outputGapEvents;
+        inputLost += run.report.inputFramesLost;
+        if (!clean(run))
             ++failures;
     }
     printf("\nsoak: %ld minutes at %.0f Hz / %ld frames: %ld output gap events, %ld input frames lost, %d minutes "
@@ -230,9 +277,18 @@ int main(int argc, char** argv)
     Options options;
     if (!parseOptions(argc, argv, options)) {
         fprintf(stderr, "usage: stream_bench [--seconds S] [--rate HZ] [--frames N] [--depth MS] [--driver NAME]\n"
+                        "       stream_bench --tables [--seconds S]\n"
                         "       stream_bench --depth-table [--seconds S] [--depths 20,40,80,120]\n"
                         "       stream_bench --soak MINUTES [--rate HZ] [--frames N] [--depth MS]\n");
         return 2;
+    }
+    if (options.tables) {
+        printf("#### Every rate and size, %.0f s each, output depth %s\n\n", options.seconds,
+               options.depthMs ? std::to_string(options.depthMs).append(" ms").c_str() : "the default");
+        const int result = accuracyTable(options);
+        printf("\n#### Output glitch events per minute against the output depth, %.0f s each\n\n", options.seconds);
+        depthTable(options);
+        return result;
     }
     if (options.depthTable)
         return depthTable(options);

@@ -29,6 +29,8 @@ struct LiveState {
     std::size_t recordedFrames = 0;
     std::vector<LONGLONG> switchTimes;
     volatile LONG switches = 0;
+    volatile LONG resyncRequests = 0;
+    volatile LONG resetRequests = 0;
     HANDLE switchThread = nullptr;  // the thread that calls the switches
 };
 
@@ -164,7 +166,14 @@ long __cdecl asioMessage(long selector, long value, void*, double*)
 {
     switch (selector) {
     case kAsioSelectorSupported:
-        return value == kAsioSupportsTimeInfo || value == kAsioEngineVersion;
+        return value == kAsioSupportsTimeInfo || value == kAsioEngineVersion || value == kAsioResyncRequest ||
+               value == kAsioResetRequest;
+    case kAsioResyncRequest:
+        InterlockedIncrement(&live.resyncRequests);
+        return 1;
+    case kAsioResetRequest:
+        InterlockedIncrement(&live.resetRequests);
+        return 1;
     case kAsioEngineVersion:
         return 2;
     case kAsioSupportsTimeInfo:
@@ -310,6 +319,8 @@ bool StreamSession::run(const StreamSettings& settings, StreamReport& report)
     driver_->disposeBuffers();
 
     report.switches = live.switches;
+    report.resyncRequests = live.resyncRequests;
+    report.resetRequests = live.resetRequests;
     report.seconds = static_cast<double>(stopped.QuadPart - started.QuadPart) / static_cast<double>(frequency.QuadPart);
     const std::size_t timed = static_cast<std::size_t>(report.switches) < live.switchTimes.size()
                                   ? static_cast<std::size_t>(report.switches)
@@ -348,6 +359,8 @@ std::vector<std::string> streamGlitches(const StreamReport& report)
                  report.outputGapEvents);
         why.push_back(text);
     }
+    if (report.resetRequests > 0)
+        why.push_back("the driver asked for a reset");
     if (report.driverInputBlocksLost > 0 || report.driverOutputGlitches > 0) {
         snprintf(text, sizeof text, "the driver counted %ld input blocks lost and %ld output glitches",
                  report.driverInputBlocksLost, report.driverOutputGlitches);
@@ -378,6 +391,7 @@ void printStreamReport(const StreamReport& report, FILE* out)
     if (report.driverInputBlocksLost >= 0)
         fprintf(out, "driver: %ld input blocks lost, %ld output glitches\n", report.driverInputBlocksLost,
                 report.driverOutputGlitches);
+    fprintf(out, "requests from the driver: %ld resync, %ld reset\n", report.resyncRequests, report.resetRequests);
     if (report.threadCpuSeconds >= 0 && report.seconds > 0)
         fprintf(out, "streaming thread: %.3f s of CPU, %.2f %% of a core\n", report.threadCpuSeconds,
                 100.0 * report.threadCpuSeconds / report.seconds);

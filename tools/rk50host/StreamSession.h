@@ -52,6 +52,8 @@ struct StreamReport {
     // the block cannot be read.
     long driverInputBlocksLost = -1;
     long driverOutputGlitches = -1;
+    long resyncRequests = 0;  // kAsioResyncRequest received
+    long resetRequests = 0;   // kAsioResetRequest received
     std::uint64_t clickInterval = 0;
     std::uint64_t clickOffset = 0;
     std::vector<std::int32_t> recorded;  // interleaved stereo, left-justified
