@@ -55,7 +55,7 @@ sleep 1
 
 echo "== loopback: $seconds s at $rate Hz, $buffer frames, $bits bits"
 timeout $((seconds + 60)) "$WINELOADER" "$bin/rk50host.exe" loopback --rate "$rate" --bits "$bits" \
-    --buffer "$buffer" --seconds "$seconds" --record "$(windows_path "$out/recorded.wav")" \
+    --buffer "$buffer" --seconds "$seconds" --expect-delay 1000 --record "$(windows_path "$out/recorded.wav")" \
     >"$out/loopback.txt" 2>&1
 rc=$?
 cat "$out/loopback.txt"

@@ -69,6 +69,10 @@ int stream(IASIO* driver, const rk50host::CommandLine& line)
             if (latency.maxFrames != latency.minFrames)
                 glitches.push_back("the round trip moved between " + std::to_string(latency.minFrames) + " and " +
                                    std::to_string(latency.maxFrames) + " frames");
+            const long expected = report.inputLatency + report.outputLatency + line.expectedDelay;
+            if (line.expectedDelay >= 0 && (latency.minFrames < expected - 16 || latency.maxFrames > expected + 16))
+                glitches.push_back("the round trip is not the reported latencies plus the converter's " +
+                                   std::to_string(line.expectedDelay) + " frames (" + std::to_string(expected) + ")");
             if (latency.clicksMissing > 0)
                 glitches.push_back(std::to_string(latency.clicksMissing) + " clicks never came back");
         } else {
