@@ -332,9 +332,29 @@ void AsioSample::copyOutputBlock()
 void AsioSample::writeHostBlock(int port, LONGLONG wantedAt)
 {
     OutputPortState& state = engine.out[port];
-    LONGLONG played = 0;
-    if (!outputPlayed(port, played))
+    LONGLONG before = 0, played = 0, after = 0;
+    if (wantedAt >= 0 && !inputClock(before))
         return;
+    if (!outputPlayed(port, played) || (wantedAt >= 0 && !inputClock(after)))
+        return;
+    if (wantedAt >= 0 && played < state.written) {
+        // The frame playing now tells where the output stands on the clock.
+        // Silence the converter played that the account lacks (a write that
+        // met an empty queue later than looked for, or a gap between a look
+        // and a write) is at least `missed` frames, exactly that when the
+        // clock stood still around the reading.
+        const LONGLONG missed = before - state.offset - state.gapFrames - played;
+        const LONGLONG spread = after - before;
+        if (missed > 0 || (spread == 0 && missed != 0)) {
+            state.gapFrames += missed;
+            // After a write into an empty queue this is still the gap it ended.
+            if (missed > kMeasureSlackFrames && !state.resumed) {
+                ++engine.outputGlitches;
+                engine.glitched = true;
+            }
+        }
+    }
+    state.resumed = false;
     LONGLONG playsAt = state.offset + state.written + state.gapFrames;
     if (played >= state.written) {
         // All written has played: the converter plays silence until more
@@ -344,10 +364,10 @@ void AsioSample::writeHostBlock(int port, LONGLONG wantedAt)
             engine.glitched = true;
             state.dry = true;
         }
-        LONGLONG now = 0;
-        if (wantedAt >= 0 && inputClock(now) && now > playsAt) {
-            state.gapFrames = now - state.offset - state.written;
-            playsAt = now;
+        state.resumed = true;
+        if (wantedAt >= 0 && after > playsAt) {
+            state.gapFrames = after - state.offset - state.written;
+            playsAt = after;
         }
     }
     OutputPlan plan;
@@ -437,11 +457,20 @@ void AsioSample::watchForDeviceLoss()
     if (engine.resetSent)
         return;
     if (!engine.deviceLost) {
-        if (GetTickCount() - engine.lastProgress < kDeviceLossMs)
+        const DWORD tick = GetTickCount();
+        if (tick - engine.lastProgress < kDeviceLossMs)
             return;
         LONGLONG now = 0;
-        if (inputPortsOpen > 0 && inputClock(now) && now < (engine.block + 1) * bufferFrames)
-            return;  // a long block still being recorded
+        if (inputPortsOpen > 0 && inputClock(now) && now < (engine.block + 1) * bufferFrames) {
+            // A long block still being recorded, unless the clock stands still.
+            if (now != engine.watchedClock) {
+                engine.watchedClock = now;
+                engine.watchedSince = tick;
+                return;
+            }
+            if (tick - engine.watchedSince < kDeviceLossMs)
+                return;
+        }
     }
     engine.resetSent = true;
     ASIOCallbacks* callbacks = hostCallbacks;

@@ -16,6 +16,10 @@
 
 namespace rk50 {
 
+// Two positions read around a third are taken as one instant when the clock
+// moved at most this many frames between the outer two.
+constexpr LONGLONG kMeasureSlackFrames = 4;
+
 struct InputPortState {
     int blocks = 0;     // buffers in use; each holds one block
     int oldest = 0;     // the buffer recorded first among those not yet consumed
@@ -35,6 +39,7 @@ struct OutputPortState {
     LONGLONG gapFrames = 0;  // silence the converter played when it ran dry
     LONGLONG played = 0;     // the last position read, widened past 32 bits
     bool dry = false;        // ran out of audio; counted once until written again
+    bool resumed = false;    // the last block was written into an empty queue
 };
 
 struct EngineState {
@@ -48,6 +53,8 @@ struct EngineState {
     bool resetSent = false;
     bool glitched = false;  // since the last switch: tell the host to resynchronise
     DWORD lastProgress = 0;  // tick of the last block handled
+    LONGLONG watchedClock = -1;  // the input clock as the device-loss watch last saw it
+    DWORD watchedSince = 0;
     LONG inputBlocksLost = 0;
     LONG outputGlitches = 0;
 };

@@ -21,7 +21,6 @@ namespace {
 
 // Tries to read the input clock and an output position at one instant.
 constexpr int kMeasureTries = 10;
-constexpr LONGLONG kMeasureSlackFrames = 4;
 
 // Room for two halves of 4-byte samples, whatever the width.
 constexpr int kHostBytesPerFrame = 8;
