@@ -333,11 +333,15 @@ void AsioSample::writeHostBlock(int port, LONGLONG wantedAt)
 {
     OutputPortState& state = engine.out[port];
     LONGLONG before = 0, played = 0, after = 0;
-    if (wantedAt >= 0 && !inputClock(before))
+    if (!outputPlayed(port, played))
         return;
-    if (!outputPlayed(port, played) || (wantedAt >= 0 && !inputClock(after)))
+    // Only a queue that ran low (or was just refilled from empty) can have
+    // lost its place; a full one is read no further.
+    const bool check = wantedAt >= 0 && (state.resumed || played >= state.written ||
+                                         state.written - played < engine.leadFrames / 2);
+    if (check && (!inputClock(before) || !outputPlayed(port, played) || !inputClock(after)))
         return;
-    if (wantedAt >= 0 && played < state.written) {
+    if (check && played < state.written) {
         // The frame playing now tells where the output stands on the clock.
         // Silence the converter played that the account lacks (a write that
         // met an empty queue later than looked for, or a gap between a look
@@ -365,7 +369,7 @@ void AsioSample::writeHostBlock(int port, LONGLONG wantedAt)
             state.dry = true;
         }
         state.resumed = true;
-        if (wantedAt >= 0 && after > playsAt) {
+        if (check && after > playsAt) {
             state.gapFrames = after - state.offset - state.written;
             playsAt = after;
         }

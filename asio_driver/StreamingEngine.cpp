@@ -16,8 +16,15 @@ BYTE useTimeInfo = 0;
 std::atomic<bool> callbacksMuted{true};
 WAVEHDR inputHeaders[kMaxPorts][kMaxRingBlocks];
 WAVEHDR outputHeaders[kMaxPorts][kMaxRingBlocks];
+WAVEHDR primingHeaders[kMaxPorts];
 
 namespace {
+
+// The silence queued ahead of the first block, in one buffer, so that no
+// stall can come between its parts: the longest lead and a block fit.
+constexpr int kPrimingBytes = kRingDataBytes / 2;
+static_assert(kPrimingBytes >= 6 * (5 * 6144), "four blocks of priming and one more at the largest size");
+BYTE primingSilence[kPrimingBytes];
 
 // Tries to read the input clock and an output position at one instant.
 constexpr int kMeasureTries = 10;
@@ -193,6 +200,12 @@ bool AsioSample::openOutputPorts()
             if (waveOutPrepareHeader(waveOutHandle[p], &outputHeaders[p][k], sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
                 return false;
         }
+        WAVEHDR& priming = primingHeaders[p];
+        memset(&priming, 0, sizeof priming);
+        priming.lpData = reinterpret_cast<LPSTR>(primingSilence);
+        priming.dwBufferLength = kPrimingBytes;
+        if (waveOutPrepareHeader(waveOutHandle[p], &priming, sizeof priming) != MMSYSERR_NOERROR)
+            return false;
     }
     return true;
 }
@@ -256,8 +269,21 @@ void AsioSample::planStream()
 // that the output runs first: the lead and one block.
 bool AsioSample::primeOutputs()
 {
+    const long frames = engine.leadFrames + bufferFrames;
+    const DWORD align = deviceFormat.Format.nBlockAlign;
     for (int p = 0; p < kMaxPorts; ++p) {
-        if (waveOutHandle[p] && !writeSilence(p, engine.leadFrames + bufferFrames))
+        if (!waveOutHandle[p])
+            continue;
+        WAVEHDR& priming = primingHeaders[p];
+        const long first = frames * static_cast<long>(align) <= kPrimingBytes ? frames : kPrimingBytes / static_cast<long>(align);
+        priming.dwBufferLength = static_cast<DWORD>(first) * align;
+        // Counted before the call, as every write.
+        engine.out[p].written += first;
+        if (waveOutWrite(waveOutHandle[p], &priming, sizeof priming) != MMSYSERR_NOERROR) {
+            engine.out[p].written -= first;
+            return false;
+        }
+        if (frames > first && !writeSilence(p, frames - first))
             return false;
     }
     return true;
@@ -302,6 +328,7 @@ void AsioSample::closeWavePorts()
         waveOutReset(waveOutHandle[p]);
         for (int k = 0; k < engine.out[p].blocks; ++k)
             waveOutUnprepareHeader(waveOutHandle[p], &outputHeaders[p][k], sizeof(WAVEHDR));
+        waveOutUnprepareHeader(waveOutHandle[p], &primingHeaders[p], sizeof(WAVEHDR));
         waveOutClose(waveOutHandle[p]);
         waveOutHandle[p] = nullptr;
     }

@@ -4,8 +4,9 @@
 // simulated converter loops back, so each run also measures the round trip of
 // every click against the latencies the driver reports. Prints markdown
 // tables for bench/README.md.
-//   stream_bench [--seconds S] [--rate HZ] [--frames N] [--depth MS] [--driver NAME]
-//       one row per rate x {128, 256, 512} (or the one rate / size given)
+//   stream_bench [--seconds S] [--rate HZ] [--frames N] [--depth MS] [--silence] [--driver NAME]
+//       one row per rate x {128, 256, 512} (or the one rate / size given);
+//       --silence plays silence and records nothing, for the thread's CPU alone
 //   stream_bench --depth-table [--seconds S] [--depths 20,40,80,120,160]
 //       output glitch events per minute against the driver's output depth
 //       setting at 48 kHz / 256, 44.1 kHz / 128 and 96 kHz / 128
@@ -40,6 +41,7 @@ struct Options {
     long depthMs = 0;  // 0: the driver's default
     bool depthTable = false;
     bool tables = false;
+    bool silence = false;  // no clicks: the thread's CPU without the host's own work
     long soakMinutes = 0;
     std::vector<long> depths = {20, 40, 80, 120, 160};
     const char* driverName = "Varnel RK50 ASIO";
@@ -64,6 +66,10 @@ bool parseOptions(int argc, char** argv, Options& options)
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (strcmp(arg, "--silence") == 0) {
+            options.silence = true;
+            continue;
+        }
         if (strcmp(arg, "--depth-table") == 0 || strcmp(arg, "--tables") == 0) {
             (strcmp(arg, "--tables") == 0 ? options.tables : options.depthTable) = true;
             continue;
@@ -102,6 +108,7 @@ void setDepth(long ms)
 
 struct Run {
     rk50host::StreamReport report;
+    bool clicksPlayed = false;
     rk50host::LatencyResult clicks;
 };
 
@@ -130,11 +137,12 @@ bool runOnce(const Options& options, double rate, long frames, double seconds, R
     settings.bits = 24;
     settings.bufferFrames = frames;
     settings.seconds = seconds;
-    settings.signal = rk50host::OutputSignal::Clicks;
-    settings.record = true;
+    settings.signal = options.silence ? rk50host::OutputSignal::Silence : rk50host::OutputSignal::Clicks;
+    settings.record = !options.silence;
     rk50host::StreamSession session(loader.driver());
     if (!session.run(settings, run.report))
         return false;
+    run.clicksPlayed = !options.silence;
     std::vector<std::int32_t> left(run.report.recorded.size() / 2);
     for (size_t i = 0; i < left.size(); ++i)
         left[i] = run.report.recorded[2 * i];
@@ -147,8 +155,8 @@ bool runOnce(const Options& options, double rate, long frames, double seconds, R
 // with the converter's clock, and one round trip for every click.
 bool clean(const Run& run)
 {
-    return rk50host::streamGlitches(run.report).empty() && run.clicks.found &&
-           run.clicks.minFrames == run.clicks.maxFrames && run.clicks.clicksMissing == 0;
+    const bool clicksHeld = run.clicks.found && run.clicks.minFrames == run.clicks.maxFrames && run.clicks.clicksMissing == 0;
+    return rk50host::streamGlitches(run.report).empty() && (clicksHeld || !run.clicksPlayed);
 }
 
 double ratio(long a, long b)
@@ -169,6 +177,8 @@ void printRow(const Run& run)
     const rk50host::StreamReport& report = run.report;
     const long reported = report.inputLatency + report.outputLatency;
     char roundTrip[64] = "no click";
+    if (!run.clicksPlayed)
+        snprintf(roundTrip, sizeof roundTrip, "silence played");
     if (run.clicks.found)
         snprintf(roundTrip, sizeof roundTrip, "%ld / %ld", run.clicks.minFrames - reported, run.clicks.maxFrames - reported);
     printf("| %.0f | %ld | %ld / %ld | %.1f | %ld | %ld | %.4f | %ld | %.4f | %ld | %ld (%ld) | %ld / %ld | %s | %d | %.1f | %.2f %% |\n",
