@@ -49,7 +49,6 @@ AsioSample::AsioSample(IUnknown* outer)
       bufferFrames(kMaxBufferFrames),
       preferredFrames(kMaxBufferFrames),
       useFixedSize(0),
-      silencedBlocks(0),
       outputPortName(),
       inputPortName(),
       outputPortsFound(0),

@@ -133,7 +133,6 @@ private:
     int bufferFrames;
     int preferredFrames;
     int useFixedSize;
-    int silencedBlocks;
     char outputPortName[kMaxPorts][kPortNameBytes];
     char inputPortName[kMaxPorts][kPortNameBytes];
     int outputPortsFound;

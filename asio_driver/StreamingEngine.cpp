@@ -300,12 +300,19 @@ void AsioSample::alignOutputs()
         if (!waveOutHandle[p])
             continue;
         OutputPortState& state = engine.out[p];
-        LONGLONG before = 0, played = 0, after = 0;
-        for (int attempt = 0; attempt < kMeasureTries; ++attempt) {
-            if (!inputClock(before) || !outputPlayed(p, played) || !inputClock(after))
+        // The reading with the clock moving least around it; exact when it
+        // stood still.
+        LONGLONG bestSpread = -1, before = 0, played = 0, after = 0;
+        for (int attempt = 0; attempt < kMeasureTries && bestSpread != 0; ++attempt) {
+            LONGLONG in1 = 0, out = 0, in2 = 0;
+            if (!inputClock(in1) || !outputPlayed(p, out) || !inputClock(in2))
                 return;
-            if (after - before <= kMeasureSlackFrames)
-                break;
+            if (bestSpread < 0 || in2 - in1 < bestSpread) {
+                bestSpread = in2 - in1;
+                before = in1;
+                played = out;
+                after = in2;
+            }
         }
         state.offset = before + (after - before) / 2 - played;
         if (played >= state.written) {
