@@ -7,6 +7,7 @@ rate=${DEMO_RATE:-48000}
 buffer=${DEMO_BUFFER:-256}
 bits=${DEMO_BITS:-24}
 seconds=${DEMO_SECONDS:-4}
+depth=${DEMO_DEPTH:-120}
 mkdir -p "$out"
 rm -f "$out/played.wav" "$out/played.wav.csv" "$out/recorded.wav"
 
@@ -27,6 +28,14 @@ CFG
 export RK50SIM_CONFIG
 RK50SIM_CONFIG=$(windows_path "$out/machine.cfg")
 
+# The driver's output depth setting ("safety"): the time of audio it keeps
+# queued ahead of the host's block, in its profile section.
+ini="$WINEPREFIX/drive_c/windows/win.ini"
+if ! grep -q '^\[VarnelRK50AsioDrv\]' "$ini" 2>/dev/null; then
+    printf '[VarnelRK50AsioDrv]\r\nOutputDepthMs=%s\r\n' "$depth" >>"$ini"
+fi
+echo "output depth: $depth ms (OutputDepthMs in the driver's profile section; DEMO_DEPTH changes it)"
+
 # regsvr32 finds rk50sim.dll beside the driver when run from that folder.
 (cd "$bin/sim" && timeout 60 "$WINELOADER" regsvr32 /s VarnelRK50ASIO.dll) >"$out/regsvr32.txt" 2>&1
 echo "regsvr32 sim\\VarnelRK50ASIO.dll (the driver built against the converter simulator): exit $?"
@@ -46,7 +55,7 @@ sleep 1
 
 echo "== loopback: $seconds s at $rate Hz, $buffer frames, $bits bits"
 timeout $((seconds + 60)) "$WINELOADER" "$bin/rk50host.exe" loopback --rate "$rate" --bits "$bits" \
-    --buffer "$buffer" --seconds "$seconds" --record "$(windows_path "$out/recorded.wav")" \
+    --buffer "$buffer" --seconds "$seconds" --expect-delay 1000 --record "$(windows_path "$out/recorded.wav")" \
     >"$out/loopback.txt" 2>&1
 rc=$?
 cat "$out/loopback.txt"
