@@ -92,6 +92,8 @@ AsioSample::AsioSample(IUnknown* outer)
       watcherThread(nullptr),
       watcherQuit(0),
       watcherWake(nullptr),
+      pendingSampleBits(0),
+      pendingTimeFlags(0),
       statusBlockCreated(false)
 {
     classifyOs();
@@ -354,7 +356,7 @@ ASIOError AsioSample::setSampleRate(ASIOSampleRate sampleRate)
     if (sampleRate != currentRate) {
         currentRate = sampleRate;
         timeInfo.timeInfo.sampleRate = sampleRate;
-        timeInfo.timeInfo.flags |= kSampleRateChanged;
+        pendingTimeFlags.fetch_or(kSampleRateChanged);
         bufferMillis = bufferMillisFor(bufferFrames, sampleRate);
         if (hostCallbacks && hostCallbacks->sampleRateDidChange)
             hostCallbacks->sampleRateDidChange(sampleRate);
@@ -390,7 +392,7 @@ ASIOError AsioSample::setClockSource(long reference)
 {
     if (reference != 0)
         return ASE_NotPresent;
-    timeInfo.timeInfo.flags |= kClockSourceChanged;
+    pendingTimeFlags.fetch_or(kClockSourceChanged);
     return ASE_OK;
 }
 
@@ -417,8 +419,14 @@ ASIOError AsioSample::getChannelInfo(ASIOChannelInfo* info)
         return ASE_InvalidParameter;
     if (hasStatusBlock()) {
         int wanted = statusView->cfgBitsPerSample;
-        if (wanted == 16 || wanted == 24 || wanted == 32)
-            sampleBits = wanted;
+        if (wanted == 16 || wanted == 24 || wanted == 32) {
+            if (activeInputCount || activeOutputCount) {
+                pendingSampleBits = wanted;
+            } else {
+                sampleBits = wanted;
+                pendingSampleBits = 0;
+            }
+        }
         statusView->bitsPerSample = sampleBits;
         notifyPanel(ASIOWM_GETCHANNELINFO);
     }

@@ -14,6 +14,8 @@
 
 #include "../shared/StatusBlockMapping.h"
 
+#include <atomic>
+
 #include <mmsystem.h>
 #include <mmreg.h>
 #include <ks.h>
@@ -158,6 +160,14 @@ private:
     HANDLE watcherThread;
     volatile LONG watcherQuit;
     HANDLE watcherWake;  // lets the watcher's once-a-second wait end at once
+
+    // A width the panel asked for while buffers existed: taken when they are
+    // disposed, for the next createBuffers, since the buffers, the open ports
+    // and the copy steps keep the width they were made with. 0 when none.
+    int pendingSampleBits;
+    // Rate and clock changes not yet handed to the host: the host's thread
+    // sets them, the streaming thread takes them into the next switch.
+    std::atomic<unsigned long> pendingTimeFlags;
 
     bool statusBlockCreated;
 };

@@ -202,6 +202,8 @@ void AsioSample::copyOutputBlock()
 void AsioSample::switchWithTimeInfo()
 {
     AsioTimeInfo& info = timeInfo.timeInfo;
+    // A change made during the host's call below waits for the next switch.
+    info.flags |= pendingTimeFlags.exchange(0);
     getSamplePosition(&info.samplePosition, &info.systemTime);
     if (timeCodeEnabled) {
         // A time code running 600 seconds ahead of the sample position.

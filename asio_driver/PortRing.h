@@ -30,7 +30,7 @@ extern PortRingMapping inputRings[kMaxPorts];
 extern PortRingMapping outputRings[kMaxPorts];
 
 // Opens the ring named name, or creates it, and maps it whole. False leaves
-// ring empty.
+// ring empty, also when a mapping of that name is smaller than a ring.
 bool openPortRing(const char* name, PortRingMapping& ring);
 void closePortRing(PortRingMapping& ring);
 

@@ -2,6 +2,7 @@
 // opening, priming and closing the ports, and the state they leave behind.
 #include "AsioSample.h"
 
+#include "ChannelRequest.h"
 #include "DriverSettings.h"
 #include "PanelLink.h"
 
@@ -59,6 +60,14 @@ ASIOError AsioSample::createBuffers(ASIOBufferInfo* bufferInfos, long numChannel
         return ASE_InvalidParameter;
     if (numChannels > 0 && !bufferInfos)
         return ASE_InvalidParameter;
+    // More entries than channels fail in the loop below; a channel asked for
+    // twice is refused before anything changes.
+    ChannelRequest requests[2 * kMaxPorts + 1] = {};
+    int checked = 0;
+    for (; checked < numChannels && checked < inputChannelCount + outputChannelCount + 1; ++checked)
+        requests[checked] = {bufferInfos[checked].isInput != ASIOFalse, bufferInfos[checked].channelNum};
+    if (hasDuplicateChannel(requests, checked))
+        return ASE_InvalidParameter;
 
     bufferFrames = static_cast<int>(bufferSize);
     reportedInputLatency = bufferFrames;
@@ -102,6 +111,8 @@ ASIOError AsioSample::createBuffers(ASIOBufferInfo* bufferInfos, long numChannel
         timeInfo.timeCode.speed = 1.0;
         timeInfo.timeCode.flags = kTcValid | kTcRunning;
     }
+    // Changes made before these buffers are not news to their first switch.
+    pendingTimeFlags.store(0);
     startResetWatcher();
     if (hasStatusBlock()) {
         statusView->bufferSize = bufferFrames;
@@ -134,6 +145,11 @@ ASIOError AsioSample::disposeBuffers()
     stop();
     hostCallbacks = nullptr;
     freeHostBuffers();
+    // The next buffers are made with the width asked for meanwhile.
+    if (pendingSampleBits) {
+        sampleBits = pendingSampleBits;
+        pendingSampleBits = 0;
+    }
     if (hasStatusBlock()) {
         statusView->bufferSize = 0;
         statusView->activeOutputs = 0;
