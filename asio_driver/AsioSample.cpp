@@ -89,9 +89,7 @@ AsioSample::AsioSample(IUnknown* outer)
       errorText(),
       inputChannelCount(0),
       outputChannelCount(0),
-      watcherThread(nullptr),
-      watcherQuit(0),
-      watcherWake(nullptr),
+      watcher(),
       pendingSampleBits(0),
       pendingTimeFlags(0),
       statusBlockCreated(false)

@@ -9,6 +9,7 @@
 
 #include "AsioInterface.h"
 #include "ComBase.h"
+#include "DriverThread.h"
 #include "HardwareIds.h"
 #include "PortRing.h"
 
@@ -97,10 +98,10 @@ private:
     void readSystemTime();
 
     // The reset-request watcher (ResetWatcher.cpp).
-    static DWORD WINAPI watcherMain(void* self);
+    static void watcherBody(void* self, const DriverThread::Control& control);
     void startResetWatcher();
     void stopResetWatcher();
-    void watchForResetRequests();
+    void watchForResetRequests(const DriverThread::Control& control);
 
     // Port discovery (PortDiscovery.cpp).
     bool findInputPorts();
@@ -157,9 +158,9 @@ private:
     char errorText[kErrorTextBytes];
     int inputChannelCount;
     int outputChannelCount;
-    HANDLE watcherThread;
-    volatile LONG watcherQuit;
-    HANDLE watcherWake;  // lets the watcher's once-a-second wait end at once
+    // The reset-request watcher; its own quit flag and wake event end its
+    // once-a-second wait at once.
+    DriverThread watcher;
 
     // A width the panel asked for while buffers existed: taken when they are
     // disposed, for the next createBuffers, since the buffers, the open ports
