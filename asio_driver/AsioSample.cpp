@@ -90,6 +90,7 @@ AsioSample::AsioSample(IUnknown* outer)
       inputChannelCount(0),
       outputChannelCount(0),
       watcher(),
+      retiredBufferMemory(),
       pendingSampleBits(0),
       pendingTimeFlags(0),
       statusBlockCreated(false)

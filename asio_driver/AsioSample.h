@@ -85,16 +85,19 @@ private:
     void closeWavePorts();
     void closePortsAfterFailedStart();
     void zeroRings();
+    bool finishStream(DWORD waitMs);
     void freeHostBuffers();
+    void freeRetiredBuffers();
 
     // The real-time path (BufferSwitch.cpp).
     friend DWORD WINAPI streamingThreadMain(void* owner);
     bool blockIsDue() const;
     DWORD waitMillis() const;
-    void processBlock();
+    // False when the host released the driver for good during its switch.
+    bool processBlock();
     void copyInputBlock();
     void copyOutputBlock();
-    void switchWithTimeInfo();
+    void switchWithTimeInfo(ASIOCallbacks* callbacks);
     void readSystemTime();
 
     // The reset-request watcher (ResetWatcher.cpp).
@@ -162,6 +165,9 @@ private:
     // once-a-second wait at once.
     DriverThread watcher;
 
+    // Host buffers disposed while a streaming thread that was let go still
+    // ran: freed once it has ended.
+    void* retiredBufferMemory[2 * kMaxPorts];
     // A width the panel asked for while buffers existed: taken when they are
     // disposed, for the next createBuffers, since the buffers, the open ports
     // and the copy steps keep the width they were made with. 0 when none.
@@ -187,6 +193,9 @@ void CALLBACK outputDoneCallback(HANDLE wave, UINT message, DWORD_PTR instance, 
 void CALLBACK inputDataCallback(HANDLE wave, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                                 DWORD_PTR param2);
 void startStreamingThread(AsioSample* owner);
-void stopStreamingThread();
+// True when the thread has ended (or none ran); false: it still runs, let go
+// after waitMs, and keeps what it uses until it ends.
+bool stopStreamingThread(DWORD waitMs);
+bool streamingThreadRunning();
 
 }  // namespace rk50

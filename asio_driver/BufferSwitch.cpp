@@ -14,12 +14,14 @@ namespace rk50 {
 
 namespace {
 
-HANDLE streamingThread = nullptr;
+// One per process. start never begins a new one while an old one runs, so
+// the quit flag is never cleared under a thread still on its way out.
+DriverThread streamingThread;
 volatile BYTE streamingQuit = 0;
-AsioSample* streamingOwner = nullptr;
+// The running streaming thread's control, for its calls into the host.
+const DriverThread::Control* streamingControl = nullptr;
 
 constexpr int kOutputQueueHigh = 4;  // blocks queued per port before the engine waits
-constexpr DWORD kStopWaitMs = 1000;
 
 int portOf(const WAVEHDR* header)
 {
@@ -69,7 +71,8 @@ DWORD WINAPI streamingThreadMain(void* parameter)
     timeBeginPeriod(1);
     while (!streamingQuit) {
         if (owner->blockIsDue()) {
-            owner->processBlock();
+            if (!owner->processBlock())
+                break;  // the host released the driver for good inside its switch
             Sleep(1);
         } else {
             Sleep(owner->waitMillis());
@@ -79,24 +82,33 @@ DWORD WINAPI streamingThreadMain(void* parameter)
     return 0;
 }
 
-void startStreamingThread(AsioSample* owner)
+namespace {
+
+void streamingBody(void* owner, const DriverThread::Control& control)
 {
-    streamingOwner = owner;
-    streamingQuit = 0;
-    streamingThread = CreateThread(nullptr, 0, streamingThreadMain, owner, 0, nullptr);
-    if (streamingThread)
-        SetThreadPriority(streamingThread, THREAD_PRIORITY_TIME_CRITICAL);
+    streamingControl = &control;
+    streamingThreadMain(owner);
 }
 
-void stopStreamingThread()
+}  // namespace
+
+void startStreamingThread(AsioSample* owner)
+{
+    if (streamingThread.running())
+        return;
+    streamingQuit = 0;
+    streamingThread.start(streamingBody, owner, static_cast<IASIO*>(owner), THREAD_PRIORITY_TIME_CRITICAL);
+}
+
+bool stopStreamingThread(DWORD waitMs)
 {
     streamingQuit = 1;
-    if (!streamingThread)
-        return;
-    WaitForSingleObject(streamingThread, kStopWaitMs);
-    CloseHandle(streamingThread);
-    streamingThread = nullptr;
-    streamingOwner = nullptr;
+    return streamingThread.stop(waitMs);
+}
+
+bool streamingThreadRunning()
+{
+    return streamingThread.running();
 }
 
 bool AsioSample::blockIsDue() const
@@ -126,20 +138,27 @@ void AsioSample::readSystemTime()
     lastSystemTime.lo = static_cast<unsigned long>(nanoseconds & 0xFFFFFFFFull);
 }
 
-void AsioSample::processBlock()
+bool AsioSample::processBlock()
 {
     ASIOCallbacks* callbacks = hostCallbacks;
     if (!isStarted || !callbacks)
-        return;
+        return true;
     readSystemTime();
     copyInputBlock();
     copyOutputBlock();
     positionFrames += bufferFrames;
-    if (useTimeInfo)
-        switchWithTimeInfo();
-    else
-        callbacks->bufferSwitch(halfIndex, ASIOFalse);
-    halfIndex = 1 - halfIndex;
+    // The host may release the driver during its switch: the call holds a
+    // reference, so the object goes only after it, and nothing of it is
+    // touched then.
+    const bool alive = streamingControl->callHost([this, callbacks] {
+        if (useTimeInfo)
+            switchWithTimeInfo(callbacks);
+        else
+            callbacks->bufferSwitch(halfIndex, ASIOFalse);
+    });
+    if (alive)
+        halfIndex = 1 - halfIndex;
+    return alive;
 }
 
 void AsioSample::copyInputBlock()
@@ -199,7 +218,7 @@ void AsioSample::copyOutputBlock()
     }
 }
 
-void AsioSample::switchWithTimeInfo()
+void AsioSample::switchWithTimeInfo(ASIOCallbacks* callbacks)
 {
     AsioTimeInfo& info = timeInfo.timeInfo;
     // A change made during the host's call below waits for the next switch.
@@ -213,7 +232,7 @@ void AsioSample::switchWithTimeInfo()
         timeInfo.timeCode.timeCodeSamples.hi = 0;
         timeInfo.timeCode.timeCodeSamples.lo = static_cast<unsigned long>(ahead & 0xFFFFFFFFull);
     }
-    hostCallbacks->bufferSwitchTimeInfo(&timeInfo, halfIndex, ASIOFalse);
+    callbacks->bufferSwitchTimeInfo(&timeInfo, halfIndex, ASIOFalse);
     info.flags &= ~static_cast<unsigned long>(kSampleRateChanged | kClockSourceChanged);
 }
 

@@ -110,7 +110,7 @@ bool DriverThread::stop(DWORD waitMs)
     if (shared_->control.wake_)
         SetEvent(shared_->control.wake_);
     if (isCurrentThread()) {
-        if (shared_->control.inHostCall_.load())
+        if (!shared_->bodyReturned.load() && !shared_->control.releasing_.load())
             return false;
         cleanUp();
         return true;

@@ -33,16 +33,19 @@ public:
         bool callHost(Call call) const
         {
             keepAlive_->AddRef();
-            inHostCall_ = true;
             call();
-            inHostCall_ = false;
-            return keepAlive_->Release() != 0;
+            releasing_ = true;
+            const bool alive = keepAlive_->Release() != 0;
+            releasing_ = false;
+            return alive;
         }
 
     private:
         friend class DriverThread;
         std::atomic<bool> quit_{false};
-        mutable std::atomic<bool> inHostCall_{false};
+        // callHost is giving back its reference: an object destroyed now is
+        // destroyed on this thread's way out.
+        mutable std::atomic<bool> releasing_{false};
         HANDLE wake_ = nullptr;
         IUnknown* keepAlive_ = nullptr;
     };
@@ -57,10 +60,10 @@ public:
     // the object it holds on to. False when no thread could be made.
     bool start(Body body, void* owner, IUnknown* keepAlive, int priority);
     // Asks the thread to end and waits up to waitMs. True when nothing of it
-    // runs any more: it ended, or this is the thread itself outside a host
-    // call (its object is being destroyed on its way out). False: it still
-    // runs (let go, or asked from inside its own host call) and must be left
-    // what it uses until running() turns false.
+    // runs any more: it ended, or this is the thread itself on its way out
+    // (its object being destroyed by its last release). False: it still runs
+    // (let go, or asked from inside its own call into the host) and must be
+    // left what it uses until running() turns false.
     bool stop(DWORD waitMs);
     // A thread exists that has not ended; one that has ended is cleaned up.
     bool running();

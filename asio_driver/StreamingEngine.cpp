@@ -21,6 +21,10 @@ WAVEHDR outputHeaders[kMaxPorts][kRingSlots];
 namespace {
 
 constexpr int kPrimingBlocks = 4;
+// How long stop waits for the streaming thread to end before letting it go.
+constexpr DWORD kStopWaitMs = 1000;
+// How long start and createBuffers wait for a thread that stop let go.
+constexpr DWORD kRestartWaitMs = 100;
 // Room for two halves of 4-byte samples, whatever the width.
 constexpr int kHostBytesPerFrame = 8;
 
@@ -54,6 +58,9 @@ ASIOError AsioSample::createBuffers(ASIOBufferInfo* bufferInfos, long numChannel
 {
     if (isStarted || activeInputCount != 0 || activeOutputCount != 0 || bufferSize < kMinBufferFrames ||
         bufferSize > kMaxBufferFrames)
+        return ASE_InvalidParameter;
+    // Still streaming, in effect, while the last start's thread runs.
+    if (!finishStream(kRestartWaitMs))
         return ASE_InvalidParameter;
     // Every switch and every request goes through these two.
     if (!callbacks || !callbacks->asioMessage || !callbacks->bufferSwitch)
@@ -123,13 +130,21 @@ ASIOError AsioSample::createBuffers(ASIOBufferInfo* bufferInfos, long numChannel
     return ASE_OK;
 }
 
+// A streaming thread still running may be inside the host's switch, writing
+// these buffers: they are kept until it has ended.
 void AsioSample::freeHostBuffers()
 {
+    const bool inUse = streamingThreadRunning();
     for (int i = 0; i < kMaxPorts; ++i) {
-        free(inputBufferMemory[i]);
+        if (inUse) {
+            retiredBufferMemory[2 * i] = inputBufferMemory[i];
+            retiredBufferMemory[2 * i + 1] = outputBufferMemory[i];
+        } else {
+            free(inputBufferMemory[i]);
+            free(outputBufferMemory[i]);
+        }
         inputBufferMemory[i] = nullptr;
         inputChannelOf[i] = 0;
-        free(outputBufferMemory[i]);
         outputBufferMemory[i] = nullptr;
         outputChannelOf[i] = 0;
         inputPortMask[i] = inputPortCopied[i] = 0;
@@ -137,6 +152,27 @@ void AsioSample::freeHostBuffers()
     }
     activeInputCount = 0;
     activeOutputCount = 0;
+}
+
+void AsioSample::freeRetiredBuffers()
+{
+    for (void*& memory : retiredBufferMemory) {
+        free(memory);
+        memory = nullptr;
+    }
+}
+
+// Closes what the last start opened once its streaming thread has ended.
+// False while that thread still runs: the ports, rings and buffers it uses
+// stay as they are, and start and createBuffers refuse.
+bool AsioSample::finishStream(DWORD waitMs)
+{
+    if (!stopStreamingThread(waitMs))
+        return false;
+    closeWavePorts();
+    zeroRings();
+    freeRetiredBuffers();
+    return true;
 }
 
 ASIOError AsioSample::disposeBuffers()
@@ -290,6 +326,9 @@ ASIOError AsioSample::start()
         return ASE_OK;
     if (!hostCallbacks)
         return ASE_NotPresent;
+    // The last start's thread has not ended: two would stream.
+    if (!finishStream(kRestartWaitMs))
+        return ASE_NotPresent;
 
     callbacksMuted = 0;
     fillDeviceFormat();
@@ -321,9 +360,7 @@ ASIOError AsioSample::stop()
 {
     callbacksMuted = 1;
     isStarted = 0;
-    stopStreamingThread();
-    closeWavePorts();
-    zeroRings();
+    finishStream(kStopWaitMs);
     if (hasStatusBlock())
         statusView->streaming = 0;
     notifyPanel(ASIOWM_STOP);
