@@ -108,8 +108,11 @@ AsioSample::AsioSample(IUnknown* outer)
 AsioSample::~AsioSample()
 {
     stop();
-    closeOutputPorts();
-    closeInputPorts();
+    if (ringOwner == this) {
+        closeOutputPorts();
+        closeInputPorts();
+        ringOwner = nullptr;
+    }
     disposeBuffers();
     saveProfileSettings();
     if (hasStatusBlock()) {
@@ -253,6 +256,11 @@ ASIOBool AsioSample::init(void*)
 {
     if (isInitialized)
         return ASIOTrue;
+    // Another driver object of this process still holds the ports.
+    if (ringOwner) {
+        copyBounded(errorText, sizeof errorText, kOpenFailureText);
+        return ASIOFalse;
+    }
     resetPortState();
     if (!findInputPorts() || !findOutputPorts()) {
         closeOutputPorts();
@@ -262,6 +270,7 @@ ASIOBool AsioSample::init(void*)
         return ASIOFalse;
     }
     isInitialized = 1;
+    ringOwner = this;
     if (hasStatusBlock()) {
         statusView->inputPortCount = inputPortsFound;
         statusView->outputPortCount = outputPortsFound;

@@ -193,9 +193,9 @@ void CALLBACK outputDoneCallback(HANDLE wave, UINT message, DWORD_PTR instance, 
 void CALLBACK inputDataCallback(HANDLE wave, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                                 DWORD_PTR param2);
 void startStreamingThread(AsioSample* owner);
-// True when the thread has ended (or none ran); false: it still runs, let go
-// after waitMs, and keeps what it uses until it ends.
-bool stopStreamingThread(DWORD waitMs);
-bool streamingThreadRunning();
+// For the thread owner started: true when it has ended (or none ran); false:
+// it still runs, let go after waitMs, and keeps what it uses until it ends.
+bool stopStreamingThread(const AsioSample* owner, DWORD waitMs);
+bool streamingThreadRunning(const AsioSample* owner);
 
 }  // namespace rk50

@@ -20,6 +20,8 @@ DriverThread streamingThread;
 volatile BYTE streamingQuit = 0;
 // The running streaming thread's control, for its calls into the host.
 const DriverThread::Control* streamingControl = nullptr;
+// The driver object that started it.
+const AsioSample* streamingOwner = nullptr;
 
 constexpr int kOutputQueueHigh = 4;  // blocks queued per port before the engine waits
 
@@ -97,18 +99,24 @@ void startStreamingThread(AsioSample* owner)
     if (streamingThread.running())
         return;
     streamingQuit = 0;
+    streamingOwner = owner;
     streamingThread.start(streamingBody, owner, static_cast<IASIO*>(owner), THREAD_PRIORITY_TIME_CRITICAL);
 }
 
-bool stopStreamingThread(DWORD waitMs)
+bool stopStreamingThread(const AsioSample* owner, DWORD waitMs)
 {
+    if (owner != streamingOwner)
+        return true;
     streamingQuit = 1;
-    return streamingThread.stop(waitMs);
+    if (!streamingThread.stop(waitMs))
+        return false;
+    streamingOwner = nullptr;
+    return true;
 }
 
-bool streamingThreadRunning()
+bool streamingThreadRunning(const AsioSample* owner)
 {
-    return streamingThread.running();
+    return owner == streamingOwner && streamingThread.running();
 }
 
 bool AsioSample::blockIsDue() const

@@ -4,6 +4,7 @@ namespace rk50 {
 
 PortRingMapping inputRings[kMaxPorts];
 PortRingMapping outputRings[kMaxPorts];
+const void* ringOwner = nullptr;
 
 bool openPortRing(const char* name, PortRingMapping& ring)
 {

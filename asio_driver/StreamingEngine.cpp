@@ -134,7 +134,7 @@ ASIOError AsioSample::createBuffers(ASIOBufferInfo* bufferInfos, long numChannel
 // these buffers: they are kept until it has ended.
 void AsioSample::freeHostBuffers()
 {
-    const bool inUse = streamingThreadRunning();
+    const bool inUse = streamingThreadRunning(this);
     for (int i = 0; i < kMaxPorts; ++i) {
         if (inUse) {
             retiredBufferMemory[2 * i] = inputBufferMemory[i];
@@ -167,7 +167,7 @@ void AsioSample::freeRetiredBuffers()
 // stay as they are, and start and createBuffers refuse.
 bool AsioSample::finishStream(DWORD waitMs)
 {
-    if (!stopStreamingThread(waitMs))
+    if (!stopStreamingThread(this, waitMs))
         return false;
     closeWavePorts();
     zeroRings();
@@ -299,6 +299,8 @@ void AsioSample::closePortsAfterFailedStart()
 
 void AsioSample::zeroRings()
 {
+    if (ringOwner != this)
+        return;
     PortRingMapping* rings[] = {outputRings, inputRings};
     const int found[] = {outputPortsFound, inputPortsFound};
     for (int side = 0; side < 2; ++side) {

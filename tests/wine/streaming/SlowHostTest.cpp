@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -128,17 +129,34 @@ TEST_F(SlowHost, ReleasedObjectLivesUntilTheSwitchReturns)
     startAndWaitForTheSlowSwitch();
     rk50test::StatusBlockView block = rk50test::StatusBlockView::openExisting();
     ASSERT_TRUE(block.ok());
+    rk50test::RecordingWindow panel;
+    auto unloads = [&panel] {
+        const std::vector<unsigned> sent = panel.commands();
+        return std::count(sent.begin(), sent.end(), unsigned{ASIOWM_DRVUNLOAD});
+    };
     const DWORD start = GetTickCount();
     asio_->Release();
     asio_ = nullptr;
     EXPECT_LT(GetTickCount() - start, 3000u) << "Release returns";
     EXPECT_EQ(block->driverLoaded, 1) << "the object lives while its thread is inside the host";
+    // A second object meanwhile cannot take the ports the first still holds.
+    create();
+    EXPECT_EQ(asio_->init(nullptr), ASIOFalse) << "the first object still holds the ports";
+    release();
+    EXPECT_EQ(unloads(), 1) << "only the second object has gone";
     ASSERT_EQ(WaitForSingleObject(returned_, 5000), WAIT_OBJECT_0);
-    for (int wait = 0; wait < 100 && block->driverLoaded != 0; ++wait)
+    for (int wait = 0; wait < 100 && unloads() < 2; ++wait)
         Sleep(20);
-    EXPECT_EQ(block->driverLoaded, 0) << "released once the switch returned";
+    EXPECT_EQ(unloads(), 2) << "the first object released once the switch returned";
     EXPECT_TRUE(intact_.load());
     EXPECT_TRUE(rk50test::heapsAreValid());
+    // Then a new object streams.
+    host_.onSwitch = nullptr;
+    const int before = host_.switches.load();
+    initDriver();
+    ASSERT_EQ(createBuffers({0}, {0}, kFrames), ASE_OK);
+    ASSERT_EQ(asio_->start(), ASE_OK);
+    EXPECT_TRUE(waitForSwitches(before + 10, 5000));
 }
 
 }  // namespace
