@@ -10,6 +10,9 @@
 //
 //   RK50_RANDOM_SEED   first seed (default 1)
 //   RK50_RANDOM_COUNT  sequences (default 200); one seed replays a failure
+//
+// A few sequences have a host whose switch outlasts stop's wait, some a host
+// that disposes the buffers inside a reset request on its own thread.
 #include "ProcessCounts.h"
 #include "SimControl.h"
 
@@ -173,6 +176,16 @@ struct Host {
     std::atomic<long> nextHalf{0};
     std::atomic<int> switches{0};
     std::atomic<int> resetRequests{0};
+    // The next switch takes longer than stop waits for it.
+    std::atomic<bool> slowNext{false};
+    std::atomic<bool> slowActive{false};
+    std::atomic<DWORD> slowEnded{0};
+    // A host that disposes the buffers inside a reset request sent on its
+    // own thread (the test's), as from setSampleRate; and the driver it uses.
+    std::atomic<bool> disposeInReset{false};
+    std::atomic<int> disposedInReset{0};
+    DWORD ownThread = 0;
+    IASIO* driver = nullptr;
     // The buffers of the last successful createBuffers (changed only while no
     // switch is due).
     std::vector<ASIOBufferInfo> buffers;
@@ -201,6 +214,7 @@ struct Tally {
     int starts = 0;          // successful starts from stopped
     int unplugsStreaming = 0;  // unplugs while started
     int failedStarts = 0;    // refused with a wave call failing
+    int slowSwitches = 0;    // switches that outlasted stop's wait
 };
 Tally tally;
 
@@ -220,6 +234,13 @@ void onSwitch(long half)
     if (half != host.nextHalf.load())
         host.violate("half %ld where %ld was due", half, host.nextHalf.load());
     host.nextHalf = 1 - half;
+    if (host.slowNext.exchange(false)) {
+        ++tally.slowSwitches;
+        host.slowActive = true;
+        Sleep(1200);
+        host.slowEnded = GetTickCount();
+        host.slowActive = false;
+    }
     // The host uses its halves: reads the inputs, fills the outputs.
     volatile BYTE sum = 0;
     for (const ASIOBufferInfo& info : host.buffers) {
@@ -258,6 +279,10 @@ long __cdecl asioMessage(long selector, long value, void*, double*)
         return host.answerTimeInfo.load() ? 1 : 0;
     case kAsioResetRequest:
         ++host.resetRequests;
+        if (host.disposeInReset.load() && GetCurrentThreadId() == host.ownThread && host.driver) {
+            host.driver->disposeBuffers();
+            ++host.disposedInReset;
+        }
         return 1;
     case kAsioResyncRequest:
         return 1;
@@ -276,6 +301,7 @@ struct Model {
     int pendingBits = 0;
     int blockWidth = 16;  // what the panel's field in the status block says
     std::vector<std::pair<bool, long>> active;
+    bool callbacks = false;  // the driver holds the host's callbacks
     bool started = false;
 
     bool hasBuffers() const { return !active.empty(); }
@@ -290,6 +316,7 @@ struct Model {
     void disposed()
     {
         active.clear();
+        callbacks = false;
         started = false;
         if (pendingBits)
             bits = pendingBits;
@@ -314,6 +341,13 @@ long typeFor(int bits)
     return bits == 24 ? ASIOSTInt24LSB : bits == 32 ? ASIOSTInt32LSB : ASIOSTInt16LSB;
 }
 
+// A switch that outlasted a stop may still be running, or its thread ending:
+// start, createBuffers and init may then be refused.
+bool oldThreadMayRun()
+{
+    return host.slowActive.load() || GetTickCount() - host.slowEnded.load() < 500;
+}
+
 class Sequence {
 public:
     Sequence(std::uint32_t seed, rk50test::SimControl& sim) : random_(seed), sim_(sim) {}
@@ -326,6 +360,10 @@ public:
         sim_.setPlugged(TRUE);
         sim_.setSource(random_.percent(50) ? RK50SIM_SOURCE_LOOPBACK : RK50SIM_SOURCE_COUNTING, 0);
         host.answerTimeInfo = random_.percent(50);
+        host.disposeInReset = random_.percent(20);
+        // A slow switch costs seconds (stop waits one out): few sequences have one.
+        slowHost_ = random_.percent(3);
+        host.ownThread = GetCurrentThreadId();
         create();
         const int steps = 15 + random_.below(30);
         for (int step = 0; step < steps && failures_.empty(); ++step) {
@@ -389,6 +427,7 @@ private:
             return;
         }
         asio_ = static_cast<IASIO*>(object);
+        host.driver = asio_;
         // A new object starts from the settings the last one saved.
         const double rate = model_.rate;
         const int bits = model_.bits;
@@ -418,8 +457,18 @@ private:
             asio_->Release();
         }
         asio_ = nullptr;
+        host.driver = nullptr;
         host.switchesDue = false;
         model_.disposed();
+        // An object whose thread is still inside a slow switch goes after it
+        // (and saves its settings then): this host waits for that.
+        if (oldThreadMayRun()) {
+            note("wait for the slow switch to end");
+            Watched watched("the slow switch after Release");
+            while (host.slowActive.load())
+                Sleep(10);
+            Sleep(200);
+        }
         for (const char* name : kRingNames) {
             HANDLE ring = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
             if (ring) {
@@ -460,7 +509,7 @@ private:
             {14, &Sequence::start},         {7, &Sequence::stop},          {3, &Sequence::future},
             {2, &Sequence::nullArguments},  {4, &Sequence::panelWidth},    {2, &Sequence::resetRequest},
             {5, &Sequence::plugOrUnplug},   {3, &Sequence::startWithFailingCall}, {10, &Sequence::wait},
-            {3, &Sequence::recreate},
+            {3, &Sequence::recreate},       {3, &Sequence::slowSwitch},
         };
         int total = 0;
         for (const Action& action : actions)
@@ -484,7 +533,9 @@ private:
         }
         note("init -> %ld", result);
         const ASIOBool expected = model_.initialized || model_.plugged ? ASIOTrue : ASIOFalse;
-        if (result != expected)
+        // The last object may still hold the ports.
+        const bool excused = result == ASIOFalse && !model_.initialized && oldThreadMayRun();
+        if (result != expected && !excused)
             fail("init returned %ld, expected %ld", result, expected);
         if (result == ASIOTrue) {
             model_.initialized = true;
@@ -538,7 +589,17 @@ private:
         const double rate = random_.percent(80) ? random_.pick(kRates) : random_.pick(kBadRates);
         note("setSampleRate(%.1f)", rate);
         Watched watched("setSampleRate");
+        const int disposedBefore = host.disposedInReset.load();
         expectResult("setSampleRate", asio_->setSampleRate(rate), isValidRate(rate) ? ASE_OK : ASE_NoClock);
+        // A change asks the host for a reset; this host may dispose inside it.
+        const bool resetAsked = isValidRate(rate) && rate != model_.rate && model_.callbacks;
+        if (host.disposedInReset.load() != disposedBefore + (resetAsked && host.disposeInReset ? 1 : 0))
+            fail("setSampleRate: the host disposed %d times inside reset requests, expected %d",
+                 host.disposedInReset.load() - disposedBefore, resetAsked && host.disposeInReset ? 1 : 0);
+        if (resetAsked && host.disposeInReset) {
+            host.switchesDue = false;
+            model_.disposed();
+        }
         if (isValidRate(rate))
             model_.rate = rate;
     }
@@ -660,10 +721,13 @@ private:
         // The driver's order of refusals.
         bool duplicate = false;
         bool outOfRange = false;
+        // The driver looks for a duplicate among as many entries as could be
+        // good, plus one; a longer list fails on an entry out of range.
+        const size_t scanned = static_cast<size_t>(2 * model_.channels + 1);
         for (size_t i = 0; i < infos.size(); ++i) {
             if (infos[i].channelNum < 0 || infos[i].channelNum >= model_.channels)
                 outOfRange = true;
-            for (size_t j = 0; j < i; ++j) {
+            for (size_t j = 0; j < i && i < scanned; ++j) {
                 if (infos[i].isInput == infos[j].isInput && infos[i].channelNum == infos[j].channelNum)
                     duplicate = true;
             }
@@ -672,9 +736,16 @@ private:
         if (model_.started || model_.hasBuffers() || frames < 128 || frames > 6144 || nullRecord ||
             !callbacks.asioMessage || !callbacks.bufferSwitch || nullInfos || duplicate || outOfRange)
             expected = ASE_InvalidParameter;
+        if (expected == ASE_OK && result == ASE_InvalidParameter && oldThreadMayRun())
+            return;  // the last start's thread still runs
         expectResult("createBuffers", result, expected);
+        if (expected == ASE_InvalidParameter && outOfRange && !duplicate && !model_.started && !model_.hasBuffers() &&
+            frames >= 128 && frames <= 6144 && !nullRecord && callbacks.asioMessage && callbacks.bufferSwitch &&
+            !nullInfos)
+            model_.disposed();  // a bad entry disposes what was made so far
         if (result != ASE_OK)
             return;
+        model_.callbacks = true;
         const int hostBytes = model_.bits / 8;
         for (const ASIOBufferInfo& info : infos) {
             if (!info.buffers[0] || !info.buffers[1]) {
@@ -729,6 +800,8 @@ private:
             expected = ASE_NotPresent;
         else if (!wasStarted && failing && result == ASE_NotPresent)
             expected = ASE_NotPresent;
+        else if (!wasStarted && result == ASE_NotPresent && oldThreadMayRun())
+            expected = ASE_NotPresent;  // the last start's thread still runs
         expectResult("start", result, expected);
         if (result == ASE_OK) {
             tally.starts += wasStarted ? 0 : 1;
@@ -825,6 +898,14 @@ private:
         Sleep(ms);
     }
 
+    void slowSwitch()
+    {
+        if (!slowHost_)
+            return;
+        note("the host's next switch takes 1.2 s");
+        host.slowNext = true;
+    }
+
     void recreate()
     {
         release(random_.percent(50));
@@ -838,6 +919,7 @@ private:
     IASIO* asio_ = nullptr;
     rk50test::StatusBlockView block_;
     Model model_;
+    bool slowHost_ = false;
     std::string failures_;
 };
 
@@ -963,9 +1045,9 @@ TEST_F(RandomCalls, SequencesAgreeWithTheModelAndLeaveNothingBehind)
         }
     }
     printf("random calls: %u sequences in %.1f s: %d starts, %d switches, %d unplugs while streaming, %d starts "
-           "failed by a wave call\n",
+           "failed by a wave call, %d switches slower than stop waits, %d disposals inside a reset request\n",
            done, (GetTickCount() - started) / 1000.0, tally.starts, host.switches.load(), tally.unplugsStreaming,
-           tally.failedStarts);
+           tally.failedStarts, tally.slowSwitches, host.disposedInReset.load());
     EXPECT_TRUE(rk50test::heapsAreValid());
     Sleep(200);
     // Slack for what Wine and the simulator keep of their own (a thread pool
