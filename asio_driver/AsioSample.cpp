@@ -88,9 +88,10 @@ AsioSample::AsioSample(IUnknown* outer)
       errorText(),
       inputChannelCount(0),
       outputChannelCount(0),
-      watcherThread(nullptr),
-      watcherQuit(0),
-      watcherWake(nullptr),
+      watcher(),
+      retiredBufferMemory(),
+      pendingSampleBits(0),
+      pendingTimeFlags(0),
       statusBlockCreated(false),
       engine(),
       outputDepthMs(kDefaultOutputDepthMs)
@@ -108,8 +109,11 @@ AsioSample::AsioSample(IUnknown* outer)
 AsioSample::~AsioSample()
 {
     stop();
-    closeOutputPorts();
-    closeInputPorts();
+    if (ringOwner == this) {
+        closeOutputPorts();
+        closeInputPorts();
+        ringOwner = nullptr;
+    }
     disposeBuffers();
     saveProfileSettings();
     if (hasStatusBlock()) {
@@ -255,6 +259,11 @@ ASIOBool AsioSample::init(void*)
 {
     if (isInitialized)
         return ASIOTrue;
+    // Another driver object of this process still holds the ports.
+    if (ringOwner) {
+        copyBounded(errorText, sizeof errorText, kOpenFailureText);
+        return ASIOFalse;
+    }
     resetPortState();
     if (!findInputPorts() || !findOutputPorts()) {
         closeOutputPorts();
@@ -264,6 +273,7 @@ ASIOBool AsioSample::init(void*)
         return ASIOFalse;
     }
     isInitialized = 1;
+    ringOwner = this;
     if (hasStatusBlock()) {
         statusView->inputPortCount = inputPortsFound;
         statusView->outputPortCount = outputPortsFound;
@@ -357,7 +367,7 @@ ASIOError AsioSample::setSampleRate(ASIOSampleRate sampleRate)
     if (sampleRate != currentRate) {
         currentRate = sampleRate;
         timeInfo.timeInfo.sampleRate = sampleRate;
-        timeInfo.timeInfo.flags |= kSampleRateChanged;
+        pendingTimeFlags.fetch_or(kSampleRateChanged);
         bufferMillis = bufferMillisFor(bufferFrames, sampleRate);
         if (hostCallbacks && hostCallbacks->sampleRateDidChange)
             hostCallbacks->sampleRateDidChange(sampleRate);
@@ -393,7 +403,7 @@ ASIOError AsioSample::setClockSource(long reference)
 {
     if (reference != 0)
         return ASE_NotPresent;
-    timeInfo.timeInfo.flags |= kClockSourceChanged;
+    pendingTimeFlags.fetch_or(kClockSourceChanged);
     return ASE_OK;
 }
 
@@ -420,8 +430,14 @@ ASIOError AsioSample::getChannelInfo(ASIOChannelInfo* info)
         return ASE_InvalidParameter;
     if (hasStatusBlock()) {
         int wanted = statusView->cfgBitsPerSample;
-        if (wanted == 16 || wanted == 24 || wanted == 32)
-            sampleBits = wanted;
+        if (wanted == 16 || wanted == 24 || wanted == 32) {
+            if (activeInputCount || activeOutputCount) {
+                pendingSampleBits = wanted;
+            } else {
+                sampleBits = wanted;
+                pendingSampleBits = 0;
+            }
+        }
         statusView->bitsPerSample = sampleBits;
         notifyPanel(ASIOWM_GETCHANNELINFO);
     }

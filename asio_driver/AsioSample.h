@@ -9,11 +9,14 @@
 
 #include "AsioInterface.h"
 #include "ComBase.h"
+#include "DriverThread.h"
 #include "EngineState.h"
 #include "HardwareIds.h"
 #include "PortRing.h"
 
 #include "../shared/StatusBlockMapping.h"
+
+#include <atomic>
 
 #include <mmsystem.h>
 #include <mmreg.h>
@@ -89,18 +92,23 @@ private:
     void planStream();
     bool primeOutputs();
     void alignOutputs();
+    bool finishStream(DWORD waitMs);
     void freeHostBuffers();
+    void freeRetiredBuffers();
 
     // The real-time path (BufferSwitch.cpp).
     friend DWORD WINAPI streamingThreadMain(void* owner);
-    void handleDueBlocks();
+    // False when the host released the driver for good inside a call from
+    // the streaming thread: nothing of the object may be touched then.
+    bool handleDueBlocks();
     bool blockIsDue();
     bool inputPortDue(int port, LONGLONG end);
     DWORD waitMillis() const;
-    void processBlock();
+    // False when the host released the driver for good during its switch.
+    bool processBlock();
     void copyInputBlock();
     void copyOutputBlock();
-    void switchWithTimeInfo();
+    void switchWithTimeInfo(ASIOCallbacks* callbacks);
     void readSystemTime();
     bool inputClock(LONGLONG& frames);
     bool outputPlayed(int port, LONGLONG& frames);
@@ -108,15 +116,15 @@ private:
     bool writeOutput(int port, long frames);
     bool writeSilence(int port, long frames);
     void writeHostBlock(int port, LONGLONG wantedAt);
-    void reportGlitches();
-    void watchForDeviceLoss();
+    bool reportGlitches();
+    bool watchForDeviceLoss();
     void publishCounters();
 
     // The reset-request watcher (ResetWatcher.cpp).
-    static DWORD WINAPI watcherMain(void* self);
+    static void watcherBody(void* self, const DriverThread::Control& control);
     void startResetWatcher();
     void stopResetWatcher();
-    void watchForResetRequests();
+    void watchForResetRequests(const DriverThread::Control& control);
 
     // Port discovery (PortDiscovery.cpp).
     bool findInputPorts();
@@ -172,9 +180,20 @@ private:
     char errorText[kErrorTextBytes];
     int inputChannelCount;
     int outputChannelCount;
-    HANDLE watcherThread;
-    volatile LONG watcherQuit;
-    HANDLE watcherWake;  // lets the watcher's once-a-second wait end at once
+    // The reset-request watcher; its own quit flag and wake event end its
+    // once-a-second wait at once.
+    DriverThread watcher;
+
+    // Host buffers disposed while a streaming thread that was let go still
+    // ran: freed once it has ended.
+    void* retiredBufferMemory[2 * kMaxPorts];
+    // A width the panel asked for while buffers existed: taken when they are
+    // disposed, for the next createBuffers, since the buffers, the open ports
+    // and the copy steps keep the width they were made with. 0 when none.
+    int pendingSampleBits;
+    // Rate and clock changes not yet handed to the host: the host's thread
+    // sets them, the streaming thread takes them into the next switch.
+    std::atomic<unsigned long> pendingTimeFlags;
 
     bool statusBlockCreated;
 
@@ -199,6 +218,9 @@ void CALLBACK inputDataCallback(HANDLE wave, UINT message, DWORD_PTR instance, D
                                 DWORD_PTR param2);
 // False when the thread cannot be made.
 bool startStreamingThread(AsioSample* owner);
-void stopStreamingThread();
+// For the thread owner started: true when it has ended (or none ran); false:
+// it still runs, let go after waitMs, and keeps what it uses until it ends.
+bool stopStreamingThread(const AsioSample* owner, DWORD waitMs);
+bool streamingThreadRunning(const AsioSample* owner);
 
 }  // namespace rk50

@@ -23,13 +23,19 @@ namespace rk50 {
 
 namespace {
 
-HANDLE streamingThread = nullptr;
-std::atomic<bool> streamingQuit{false};
+// One per process. start never begins a new one while an old one runs, and
+// each thread has its own quit flag, so none is cleared under a thread on its
+// way out.
+DriverThread streamingThread;
+// The running streaming thread's control: its quit flag and its calls into
+// the host. Read only by that thread.
+const DriverThread::Control* streamingControl = nullptr;
+// The driver object that started it.
+const AsioSample* streamingOwner = nullptr;
 // Set by the wave callbacks; made once and kept for the life of the process,
 // so that a late callback never meets a closed handle.
 HANDLE streamWake = nullptr;
 
-constexpr DWORD kStopWaitMs = 1000;
 // No block for this long while the converter's clock should have made one:
 // the converter is gone.
 constexpr DWORD kDeviceLossMs = 500;
@@ -77,50 +83,66 @@ void CALLBACK inputDataCallback(HANDLE, UINT message, DWORD_PTR, DWORD_PTR, DWOR
 DWORD WINAPI streamingThreadMain(void* parameter)
 {
     AsioSample* owner = static_cast<AsioSample*>(parameter);
-    while (!streamingQuit.load()) {
-        owner->handleDueBlocks();
-        WaitForSingleObject(streamWake, owner->waitMillis());
+    while (!streamingControl->quitRequested()) {
+        if (!owner->handleDueBlocks())
+            break;  // the host released the driver for good inside its switch
+        if (streamingControl->waitFor(streamWake, owner->waitMillis()))
+            break;
     }
     return 0;
 }
+
+namespace {
+
+void streamingBody(void* owner, const DriverThread::Control& control)
+{
+    streamingControl = &control;
+    streamingThreadMain(owner);
+}
+
+}  // namespace
 
 bool startStreamingThread(AsioSample* owner)
 {
     if (!streamWake)
         streamWake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (!streamWake)
+    if (!streamWake || streamingThread.running())
         return false;
-    streamingQuit = false;
-    streamingThread = CreateThread(nullptr, 0, streamingThreadMain, owner, 0, nullptr);
-    if (!streamingThread)
+    streamingOwner = owner;
+    if (streamingThread.start(streamingBody, owner, static_cast<IASIO*>(owner), THREAD_PRIORITY_TIME_CRITICAL))
+        return true;
+    streamingOwner = nullptr;
+    return false;
+}
+
+bool stopStreamingThread(const AsioSample* owner, DWORD waitMs)
+{
+    if (owner != streamingOwner)
+        return true;
+    if (!streamingThread.stop(waitMs))
         return false;
-    SetThreadPriority(streamingThread, THREAD_PRIORITY_TIME_CRITICAL);
+    streamingOwner = nullptr;
     return true;
 }
 
-void stopStreamingThread()
+bool streamingThreadRunning(const AsioSample* owner)
 {
-    streamingQuit = true;
-    if (!streamingThread)
-        return;
-    if (streamWake)
-        SetEvent(streamWake);
-    WaitForSingleObject(streamingThread, kStopWaitMs);
-    CloseHandle(streamingThread);
-    streamingThread = nullptr;
+    return owner == streamingOwner && streamingThread.running();
 }
 
-void AsioSample::handleDueBlocks()
+bool AsioSample::handleDueBlocks()
 {
     bool handled = false;
-    while (!streamingQuit.load() && isStarted && blockIsDue()) {
-        processBlock();
+    while (!streamingControl->quitRequested() && isStarted && blockIsDue()) {
+        if (!processBlock())
+            return false;
         handled = true;
     }
     if (handled)
         engine.lastProgress = GetTickCount();
     else if (isStarted)
-        watchForDeviceLoss();
+        return watchForDeviceLoss();
+    return true;
 }
 
 bool AsioSample::blockIsDue()
@@ -213,24 +235,31 @@ bool AsioSample::outputPlayed(int port, LONGLONG& frames)
     return true;
 }
 
-void AsioSample::processBlock()
+bool AsioSample::processBlock()
 {
     ASIOCallbacks* callbacks = hostCallbacks;
     if (!isStarted || !callbacks)
-        return;
+        return true;
     readSystemTime();
     copyInputBlock();
     // The block ends at this frame of the converter's clock.
     positionFrames = static_cast<double>((engine.block + 1) * bufferFrames);
-    if (useTimeInfo)
-        switchWithTimeInfo();
-    else
-        callbacks->bufferSwitch(halfIndex, ASIOFalse);
+    // The host may release the driver during its switch: the call holds a
+    // reference, so the object goes only after it, and nothing of it is
+    // touched then.
+    const bool alive = streamingControl->callHost([this, callbacks] {
+        if (useTimeInfo)
+            switchWithTimeInfo(callbacks);
+        else
+            callbacks->bufferSwitch(halfIndex, ASIOFalse);
+    });
+    if (!alive)
+        return false;
     // The host has filled this half during the switch: it goes out now.
     copyOutputBlock();
     halfIndex = 1 - halfIndex;
     ++engine.block;
-    reportGlitches();
+    return reportGlitches();
 }
 
 void AsioSample::copyInputBlock()
@@ -435,15 +464,17 @@ bool AsioSample::writeOutput(int port, long frames)
     return true;
 }
 
-void AsioSample::reportGlitches()
+bool AsioSample::reportGlitches()
 {
     if (!engine.glitched)
-        return;
+        return true;
     engine.glitched = false;
     publishCounters();
     ASIOCallbacks* callbacks = hostCallbacks;
-    if (engine.resyncSupported && callbacks && callbacks->asioMessage)
-        callbacks->asioMessage(kAsioResyncRequest, 0, nullptr, nullptr);
+    if (!engine.resyncSupported || !callbacks || !callbacks->asioMessage)
+        return true;
+    return streamingControl->callHost(
+        [callbacks] { callbacks->asioMessage(kAsioResyncRequest, 0, nullptr, nullptr); });
 }
 
 void AsioSample::publishCounters()
@@ -456,35 +487,39 @@ void AsioSample::publishCounters()
 
 // The converter gone (its calls fail, or its clock brings nothing for half a
 // second): the host is asked once to reset the driver.
-void AsioSample::watchForDeviceLoss()
+bool AsioSample::watchForDeviceLoss()
 {
     if (engine.resetSent)
-        return;
+        return true;
     if (!engine.deviceLost) {
         const DWORD tick = GetTickCount();
         if (tick - engine.lastProgress < kDeviceLossMs)
-            return;
+            return true;
         LONGLONG now = 0;
         if (inputPortsOpen > 0 && inputClock(now) && now < (engine.block + 1) * bufferFrames) {
             // A long block still being recorded, unless the clock stands still.
             if (now != engine.watchedClock) {
                 engine.watchedClock = now;
                 engine.watchedSince = tick;
-                return;
+                return true;
             }
             if (tick - engine.watchedSince < kDeviceLossMs)
-                return;
+                return true;
         }
     }
     engine.resetSent = true;
     ASIOCallbacks* callbacks = hostCallbacks;
-    if (callbacks && callbacks->asioMessage)
-        callbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
+    if (!callbacks || !callbacks->asioMessage)
+        return true;
+    return streamingControl->callHost(
+        [callbacks] { callbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr); });
 }
 
-void AsioSample::switchWithTimeInfo()
+void AsioSample::switchWithTimeInfo(ASIOCallbacks* callbacks)
 {
     AsioTimeInfo& info = timeInfo.timeInfo;
+    // A change made during the host's call below waits for the next switch.
+    info.flags |= pendingTimeFlags.exchange(0);
     getSamplePosition(&info.samplePosition, &info.systemTime);
     if (timeCodeEnabled) {
         // A time code running 600 seconds ahead of the sample position.
@@ -494,7 +529,7 @@ void AsioSample::switchWithTimeInfo()
         timeInfo.timeCode.timeCodeSamples.hi = 0;
         timeInfo.timeCode.timeCodeSamples.lo = static_cast<unsigned long>(ahead & 0xFFFFFFFFull);
     }
-    hostCallbacks->bufferSwitchTimeInfo(&timeInfo, halfIndex, ASIOFalse);
+    callbacks->bufferSwitchTimeInfo(&timeInfo, halfIndex, ASIOFalse);
     info.flags &= ~static_cast<unsigned long>(kSampleRateChanged | kClockSourceChanged);
 }
 

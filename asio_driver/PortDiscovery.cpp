@@ -23,6 +23,9 @@ const GUID kKsCategoryAudio = {
     0x6994ad04, 0x93ef, 0x11d0, {0xa3, 0xcc, 0x00, 0xa0, 0xc9, 0x22, 0x31, 0x96}};
 
 constexpr char kNoFriendlyName[] = "No Friendly Name";
+// Device interface paths run to a few hundred characters; a size beyond this
+// comes from a faulty driver (0xFFFFFFFF would wrap the allocation below).
+constexpr ULONG kMaxInterfacePathBytes = 2048 * sizeof(wchar_t);
 
 // The wave API's two directions differ only in which functions they call.
 struct WaveDirection {
@@ -68,7 +71,7 @@ wchar_t* queryInterfacePath(const WaveDirection& wave, UINT device)
     ULONG size = 0;
     if (wave.message(device, DRV_QUERYDEVICEINTERFACESIZE, reinterpret_cast<DWORD_PTR>(&size), 0) !=
             MMSYSERR_NOERROR ||
-        size == 0)
+        size == 0 || size > kMaxInterfacePathBytes)
         return nullptr;
     // One spare character keeps the string terminated whatever the driver wrote.
     wchar_t* path = static_cast<wchar_t*>(calloc(size + sizeof(wchar_t), 1));

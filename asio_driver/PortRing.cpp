@@ -4,6 +4,7 @@ namespace rk50 {
 
 PortRingMapping inputRings[kMaxPorts];
 PortRingMapping outputRings[kMaxPorts];
+const void* ringOwner = nullptr;
 
 bool openPortRing(const char* name, PortRingMapping& ring)
 {
@@ -14,6 +15,14 @@ bool openPortRing(const char* name, PortRingMapping& ring)
     if (!mapping)
         return false;
     void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+    // A mapping of that name made smaller by another process would be
+    // cleared and streamed through past its end: refuse it.
+    MEMORY_BASIC_INFORMATION region = {};
+    if (view && (VirtualQuery(view, &region, sizeof region) != sizeof region ||
+                 region.RegionSize < sizeof(PortRing))) {
+        UnmapViewOfFile(view);
+        view = nullptr;
+    }
     if (!view) {
         CloseHandle(mapping);
         return false;

@@ -1,6 +1,10 @@
 // The reset-request watcher: while buffers exist, another program may ask
 // through the status block that the host reset the driver; the watcher looks
 // once a second and passes the request on as kAsioResetRequest.
+//
+// The host may block in that call, or call disposeBuffers (or even release
+// the driver) from inside it, on this very thread: so stopping waits only a
+// while and never for itself (DriverThread).
 #include "AsioSample.h"
 
 namespace rk50 {
@@ -8,73 +12,43 @@ namespace rk50 {
 namespace {
 
 constexpr DWORD kWatchIntervalMs = 1000;
-constexpr DWORD kExitPollMs = 2;
+// A host's reset handling that takes longer is let go rather than waited for.
+constexpr DWORD kWatcherStopMs = 1000;
 
 }  // namespace
 
-DWORD WINAPI AsioSample::watcherMain(void* self)
+void AsioSample::watcherBody(void* self, const DriverThread::Control& control)
 {
-    static_cast<AsioSample*>(self)->watchForResetRequests();
-    return 0;
+    static_cast<AsioSample*>(self)->watchForResetRequests(control);
 }
 
-void AsioSample::watchForResetRequests()
+void AsioSample::watchForResetRequests(const DriverThread::Control& control)
 {
-    while (!InterlockedCompareExchange(&watcherQuit, 0, 0)) {
+    while (!control.quitRequested()) {
         if (hasStatusBlock() && statusView->resetRequest != 0) {
             statusView->resetRequest = 0;
             ASIOCallbacks* callbacks = hostCallbacks;
-            if (callbacks && callbacks->asioMessage)
-                callbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
+            if (callbacks && callbacks->asioMessage &&
+                !control.callHost([callbacks] { callbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr); }))
+                return;  // the host released the driver for good
         }
-        // The wake event ends the wait at once when the watcher is stopped,
-        // so disposeBuffers does not wait out the interval.
-        if (watcherWake)
-            WaitForSingleObject(watcherWake, kWatchIntervalMs);
-        else
-            Sleep(kWatchIntervalMs);
+        if (control.wait(kWatchIntervalMs))
+            return;
     }
 }
 
 void AsioSample::startResetWatcher()
 {
-    if (watcherThread)
+    if (watcher.running())
         return;
-    InterlockedExchange(&watcherQuit, 0);
-    watcherWake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    HANDLE thread = CreateThread(nullptr, 0, watcherMain, this, CREATE_SUSPENDED, nullptr);
-    if (!thread) {
-        // Reset requests then simply go unseen.
-        if (watcherWake)
-            CloseHandle(watcherWake);
-        watcherWake = nullptr;
-        return;
-    }
-    DWORD_PTR processMask = 0;
-    DWORD_PTR systemMask = 0;
-    if (GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask))
-        SetThreadAffinityMask(thread, processMask);
-    SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);
-    SetThreadPriorityBoost(thread, FALSE);
-    watcherThread = thread;
-    ResumeThread(thread);
+    // Reset requests then simply go unseen.
+    watcher.start(watcherBody, this, static_cast<IASIO*>(this), THREAD_PRIORITY_TIME_CRITICAL);
 }
 
 void AsioSample::stopResetWatcher()
 {
-    if (!watcherThread)
-        return;
-    InterlockedExchange(&watcherQuit, 1);
-    if (watcherWake)
-        SetEvent(watcherWake);
-    DWORD code = 0;
-    while (GetExitCodeThread(watcherThread, &code) && code == STILL_ACTIVE)
-        SleepEx(kExitPollMs, FALSE);
-    CloseHandle(watcherThread);
-    watcherThread = nullptr;
-    if (watcherWake)
-        CloseHandle(watcherWake);
-    watcherWake = nullptr;
+    if (!watcher.stop(kWatcherStopMs))
+        watcher.forget();
 }
 
 }  // namespace rk50

@@ -2,6 +2,7 @@
 // opening, priming and closing the ports, and the state they leave behind.
 #include "AsioSample.h"
 
+#include "ChannelRequest.h"
 #include "DriverSettings.h"
 #include "PanelLink.h"
 
@@ -29,6 +30,10 @@ BYTE primingSilence[kPrimingBytes];
 // Tries to read the input clock and an output position at one instant.
 constexpr int kMeasureTries = 10;
 
+// How long stop waits for the streaming thread to end before letting it go.
+constexpr DWORD kStopWaitMs = 1000;
+// How long start and createBuffers wait for a thread that stop let go.
+constexpr DWORD kRestartWaitMs = 100;
 // Room for two halves of 4-byte samples, whatever the width.
 constexpr int kHostBytesPerFrame = 8;
 
@@ -71,10 +76,21 @@ ASIOError AsioSample::createBuffers(ASIOBufferInfo* bufferInfos, long numChannel
     if (isStarted || activeInputCount != 0 || activeOutputCount != 0 || bufferSize < kMinBufferFrames ||
         bufferSize > kMaxBufferFrames)
         return ASE_InvalidParameter;
+    // Still streaming, in effect, while the last start's thread runs.
+    if (!finishStream(kRestartWaitMs))
+        return ASE_InvalidParameter;
     // Every switch and every request goes through these two.
     if (!callbacks || !callbacks->asioMessage || !callbacks->bufferSwitch)
         return ASE_InvalidParameter;
     if (numChannels > 0 && !bufferInfos)
+        return ASE_InvalidParameter;
+    // More entries than channels fail in the loop below; a channel asked for
+    // twice is refused before anything changes.
+    ChannelRequest requests[2 * kMaxPorts + 1] = {};
+    int checked = 0;
+    for (; checked < numChannels && checked < inputChannelCount + outputChannelCount + 1; ++checked)
+        requests[checked] = {bufferInfos[checked].isInput != ASIOFalse, bufferInfos[checked].channelNum};
+    if (hasDuplicateChannel(requests, checked))
         return ASE_InvalidParameter;
 
     bufferFrames = static_cast<int>(bufferSize);
@@ -123,6 +139,8 @@ ASIOError AsioSample::createBuffers(ASIOBufferInfo* bufferInfos, long numChannel
         timeInfo.timeCode.speed = 1.0;
         timeInfo.timeCode.flags = kTcValid | kTcRunning;
     }
+    // Changes made before these buffers are not news to their first switch.
+    pendingTimeFlags.store(0);
     startResetWatcher();
     if (hasStatusBlock()) {
         statusView->bufferSize = bufferFrames;
@@ -133,13 +151,21 @@ ASIOError AsioSample::createBuffers(ASIOBufferInfo* bufferInfos, long numChannel
     return ASE_OK;
 }
 
+// A streaming thread still running may be inside the host's switch, writing
+// these buffers: they are kept until it has ended.
 void AsioSample::freeHostBuffers()
 {
+    const bool inUse = streamingThreadRunning(this);
     for (int i = 0; i < kMaxPorts; ++i) {
-        free(inputBufferMemory[i]);
+        if (inUse) {
+            retiredBufferMemory[2 * i] = inputBufferMemory[i];
+            retiredBufferMemory[2 * i + 1] = outputBufferMemory[i];
+        } else {
+            free(inputBufferMemory[i]);
+            free(outputBufferMemory[i]);
+        }
         inputBufferMemory[i] = nullptr;
         inputChannelOf[i] = 0;
-        free(outputBufferMemory[i]);
         outputBufferMemory[i] = nullptr;
         outputChannelOf[i] = 0;
         inputPortMask[i] = inputPortCopied[i] = 0;
@@ -149,12 +175,38 @@ void AsioSample::freeHostBuffers()
     activeOutputCount = 0;
 }
 
+void AsioSample::freeRetiredBuffers()
+{
+    for (void*& memory : retiredBufferMemory) {
+        free(memory);
+        memory = nullptr;
+    }
+}
+
+// Closes what the last start opened once its streaming thread has ended.
+// False while that thread still runs: the ports, rings and buffers it uses
+// stay as they are, and start and createBuffers refuse.
+bool AsioSample::finishStream(DWORD waitMs)
+{
+    if (!stopStreamingThread(this, waitMs))
+        return false;
+    closeWavePorts();
+    zeroRings();
+    freeRetiredBuffers();
+    return true;
+}
+
 ASIOError AsioSample::disposeBuffers()
 {
     stopResetWatcher();
     stop();
     hostCallbacks = nullptr;
     freeHostBuffers();
+    // The next buffers are made with the width asked for meanwhile.
+    if (pendingSampleBits) {
+        sampleBits = pendingSampleBits;
+        pendingSampleBits = 0;
+    }
     if (hasStatusBlock()) {
         statusView->bufferSize = 0;
         statusView->activeOutputs = 0;
@@ -365,6 +417,8 @@ void AsioSample::closePortsAfterFailedStart()
 
 void AsioSample::zeroRings()
 {
+    if (ringOwner != this)
+        return;
     PortRingMapping* rings[] = {outputRings, inputRings};
     const int found[] = {outputPortsFound, inputPortsFound};
     for (int side = 0; side < 2; ++side) {
@@ -392,6 +446,9 @@ ASIOError AsioSample::start()
     if (isStarted)
         return ASE_OK;
     if (!hostCallbacks)
+        return ASE_NotPresent;
+    // The last start's thread has not ended: two would stream.
+    if (!finishStream(kRestartWaitMs))
         return ASE_NotPresent;
 
     // Asked once per start, as the published interface wants, before any request.
@@ -421,9 +478,7 @@ ASIOError AsioSample::stop()
 {
     callbacksMuted = true;
     isStarted = 0;
-    stopStreamingThread();
-    closeWavePorts();
-    zeroRings();
+    finishStream(kStopWaitMs);
     if (hasStatusBlock())
         statusView->streaming = 0;
     notifyPanel(ASIOWM_STOP);

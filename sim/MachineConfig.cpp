@@ -172,14 +172,16 @@ ParseResult parseMachine(const std::string& text)
         if (fields.right.find('|') != std::string::npos)
             return fail(lineNumber, "more than two fields");
 
-        if (key == "wavein" || key == "waveout") {
+        const bool hugeSize = key == "wavein.hugesize" || key == "waveout.hugesize";
+        if (key == "wavein" || key == "waveout" || hugeSize) {
             if (fields.left.empty())
                 return fail(lineNumber, "missing interface path (use - for none)");
             if (result.machine.devices.size() >= kMaxDevices)
                 return fail(lineNumber, "more than 32 wave devices");
             WaveDevice device;
-            device.direction = key == "wavein" ? Direction::In : Direction::Out;
+            device.direction = key.compare(0, 6, "wavein") == 0 ? Direction::In : Direction::Out;
             device.hasPath = fields.left != "-";
+            device.hugePathSize = hugeSize;
             if (device.hasPath)
                 device.interfacePath = fields.left;
             device.productName = fields.right;

@@ -17,6 +17,9 @@ struct WaveDevice {
     // Narrow (UTF-8) interface path; hasPath false means the device reports an
     // interface path size of 0.
     bool hasPath = true;
+    // A faulty kernel driver: reports an interface path size of 0xFFFFFFFF
+    // bytes and, asked for the path, writes it as usual.
+    bool hugePathSize = false;
     std::string interfacePath;
     std::string productName;
 };

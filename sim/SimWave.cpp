@@ -447,7 +447,7 @@ MMRESULT message(Direction direction, HANDLE handle, UINT msg, DWORD_PTR p1, DWO
     case DRV_QUERYDEVICEINTERFACESIZE:
         if (!p1)
             return MMSYSERR_INVALPARAM;
-        *reinterpret_cast<ULONG*>(p1) = bytes;
+        *reinterpret_cast<ULONG*>(p1) = device.hugePathSize ? 0xFFFFFFFFu : bytes;
         return MMSYSERR_NOERROR;
     case DRV_QUERYDEVICEINTERFACE:
         if (!p1 || p2 < bytes || bytes == 0)

@@ -32,6 +32,23 @@ TEST(MachineConfig, DevicesKeepTheirOrderPerDirection)
     EXPECT_EQ(ins[0]->productName, "Old Card");
     EXPECT_TRUE(ins[1]->hasPath);
     EXPECT_EQ(ins[1]->productName, "Varnel RK50");
+    for (const auto* device : {outs[0], outs[1], ins[0], ins[1]})
+        EXPECT_FALSE(device->hugePathSize);
+}
+
+TEST(MachineConfig, HugeSizeDevicesAreWaveDevicesOfTheirDirection)
+{
+    const auto result = parseMachine("waveout.hugesize = \\\\?\\USB#VID_3A5C&PID_0050#1#{x} | Out\n"
+                                     "wavein.hugesize = - | In\n");
+    ASSERT_TRUE(result.ok) << result.errorLine << ": " << result.error;
+    const auto outs = result.machine.devicesOf(Direction::Out);
+    const auto ins = result.machine.devicesOf(Direction::In);
+    ASSERT_EQ(outs.size(), 1u);
+    ASSERT_EQ(ins.size(), 1u);
+    EXPECT_TRUE(outs[0]->hugePathSize);
+    EXPECT_EQ(outs[0]->productName, "Out");
+    EXPECT_TRUE(ins[0]->hugePathSize);
+    EXPECT_FALSE(ins[0]->hasPath);
 }
 
 TEST(MachineConfig, FriendlyNamesWithAndWithoutName)
@@ -87,6 +104,7 @@ TEST(MachineConfig, RefusedTextsNameTheirLineAndLeaveNoDevices)
         {"wavein = \\\\?\\USB#VID_3A5C&PID_0050#1#{x}\nwaveout\n", 2, "key = value"},
         {"wave = \\\\?\\USB#VID_3A5C#1#{x}", 1, "unknown key"},
         {"WaveIn = x", 1, "unknown key"},
+        {"wavein.huge = x", 1, "unknown key"},
         {"wavein = | Name", 1, "interface path"},
         {"waveout =", 1, "interface path"},
         {"friendly = | Name", 1, "instance id"},

@@ -41,6 +41,31 @@ std::string bothWays(const std::string& pathAndName)
     return "wavein = " + pathAndName + "\nwaveout = " + pathAndName + "\n";
 }
 
+// The same devices with a kernel driver that reports an interface path size
+// of 0xFFFFFFFF bytes.
+std::string hugeSize(std::string lines)
+{
+    for (const char* key : {"wavein", "waveout"}) {
+        const std::string plain = std::string(key) + " = ";
+        for (std::size_t at = lines.find(plain); at != std::string::npos; at = lines.find(plain, at + 1))
+            lines.replace(at, plain.size(), std::string(key) + ".hugesize = ");
+    }
+    return lines;
+}
+
+// Every heap of the process passes the system's consistency check: a write
+// past the end of a block shows here.
+bool heapsAreValid()
+{
+    HANDLE heaps[64];
+    const DWORD count = GetProcessHeaps(64, heaps);
+    for (DWORD i = 0; i < count && i < 64; ++i) {
+        if (!HeapValidate(heaps[i], 0, nullptr))
+            return false;
+    }
+    return true;
+}
+
 class Discovery : public ::testing::Test {
 protected:
     void SetUp() override
@@ -154,6 +179,11 @@ TEST_F(Discovery, MachinesAndWhatInitFinds)
          bothWays("- | No path") + converter("6&E&0&0000", "RK50 after no path"), ASIOTrue, 2,
          "RK50 after no path"},
         {"only devices without a path", false, bothWays("- | No path"), ASIOFalse, 0, nullptr},
+        {"interface size 0xFFFFFFFF skipped", false,
+         hugeSize(converter("6&HUGE&0&0000", "RK50 huge size")) + converter("6&J&0&0000", "RK50 after huge size"),
+         ASIOTrue, 2, "RK50 after huge size"},
+        {"only devices with an interface size of 0xFFFFFFFF", false,
+         hugeSize(converter("6&HUGE&0&0000", "RK50 huge size")), ASIOFalse, 0, nullptr},
         {"two-# path skipped on NT 6.x", false,
          bothWays(twoHashes) + converter("6&F&0&0000", "RK50 after two hashes"), ASIOTrue, 2,
          "RK50 after two hashes"},
@@ -173,6 +203,7 @@ TEST_F(Discovery, MachinesAndWhatInitFinds)
         create();
         ASSERT_NE(asio_, nullptr);
         EXPECT_EQ(asio_->init(nullptr), c.init);
+        EXPECT_TRUE(heapsAreValid()) << "after init";
         long inputs = -1, outputs = -1;
         EXPECT_EQ(asio_->getChannels(&inputs, &outputs), ASE_OK);
         EXPECT_EQ(inputs, c.channels);
@@ -250,6 +281,42 @@ TEST_F(Discovery, RingHeldElsewhereIsSharedAndZeroed)
         EXPECT_EQ(nonZero, 0u) << names[i] << ": header and slots are zeroed by discovery";
         UnmapViewOfFile(views[i]);
         CloseHandle(rings[i]);
+    }
+}
+
+// A mapping of a ring's name made smaller by another process is not a ring:
+// init refuses it, leaves its bytes alone, and works once it is gone.
+TEST_F(Discovery, RingHeldElsewhereTooSmallFailsInit)
+{
+    const struct {
+        const char* name;
+        DWORD bytes;
+    } cases[] = {{"Varnel_RK50_ASIO_In_0", 4096}, {"Varnel_RK50_ASIO_Out_0", 4096},
+                 {"Varnel_RK50_ASIO_Out_0", kRingBytes - 4096 - 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.bytes) + " bytes");
+        HANDLE small = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, c.bytes, c.name);
+        ASSERT_NE(small, nullptr);
+        auto* bytes = static_cast<unsigned char*>(MapViewOfFile(small, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+        ASSERT_NE(bytes, nullptr);
+        memset(bytes, 0xA5, c.bytes);
+        useMachine(nullptr);
+        create();
+        EXPECT_EQ(asio_->init(nullptr), ASIOFalse);
+        long inputs = -1, outputs = -1;
+        EXPECT_EQ(asio_->getChannels(&inputs, &outputs), ASE_OK);
+        EXPECT_EQ(inputs, 0);
+        EXPECT_EQ(outputs, 0);
+        DWORD changed = 0;
+        for (DWORD b = 0; b < c.bytes; ++b)
+            changed += bytes[b] != 0xA5;
+        EXPECT_EQ(changed, 0u) << "the other process's mapping is left alone";
+        release();
+        UnmapViewOfFile(bytes);
+        CloseHandle(small);
+        create();
+        EXPECT_EQ(asio_->init(nullptr), ASIOTrue) << "with the small mapping gone";
+        release();
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using rk50test::asioErrorName;
 
 namespace {
@@ -122,6 +124,45 @@ TEST_F(BufferControl, BadChannelEntriesFreeEverything)
         // Nothing is left half-made: a good request succeeds next.
         EXPECT_EQ(asioErrorName(createBuffers({0, 1}, {0, 1}, 256)), "ASE_OK") << c.what;
         EXPECT_EQ(asio_->disposeBuffers(), ASE_OK);
+    }
+}
+
+// The same channel twice would advance its port's ring twice per switch (or
+// queue two output slots): refused, and nothing changes, not even a message.
+TEST_F(BufferControl, DuplicateChannelsAreRefusedChangingNothing)
+{
+    const struct {
+        const char* what;
+        std::vector<long> inputs;
+        std::vector<long> outputs;
+    } cases[] = {
+        {"input 0 twice", {0, 0}, {}},
+        {"output 1 twice", {}, {1, 1}},
+        {"output 0 twice after good channels", {0, 1}, {0, 0}},
+        {"input 1 twice beside outputs", {1, 1}, {0, 1}},
+    };
+    rk50test::StatusBlockView block = rk50test::StatusBlockView::openExisting();
+    ASSERT_TRUE(block.ok());
+    rk50test::RecordingWindow panel;
+    ASSERT_NE(panel.window(), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel.clear();
+        EXPECT_EQ(asioErrorName(createBuffers(c.inputs, c.outputs, 256)), "ASE_InvalidParameter");
+        for (long channel : {0L, 1L}) {
+            EXPECT_FALSE(isActive(true, channel));
+            EXPECT_FALSE(isActive(false, channel));
+        }
+        long input = 0, output = 0;
+        EXPECT_EQ(asio_->getLatencies(&input, &output), ASE_OK);
+        EXPECT_EQ(input, 6144) << "the latencies of no buffers";
+        EXPECT_EQ(output, 12288);
+        EXPECT_EQ(block->bufferSize, 0);
+        std::vector<unsigned> sent = panel.commands();
+        sent.erase(std::remove(sent.begin(), sent.end(), unsigned{ASIOWM_GETCHANNELINFO}), sent.end());
+        EXPECT_TRUE(sent.empty()) << "first command sent: " << (sent.empty() ? 0 : sent[0]);
+        EXPECT_EQ(asioErrorName(asio_->start()), "ASE_NotPresent");
+        EXPECT_EQ(asio_->stop(), ASE_OK);
     }
 }
 

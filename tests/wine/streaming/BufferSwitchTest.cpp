@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using rk50test::asioErrorName;
 using rk50test::SwitchRecord;
 
@@ -100,6 +103,56 @@ TEST_F(BufferSwitch, RateChangeIsCarriedByExactlyOneSwitch)
             ++carrying;
     }
     EXPECT_EQ(carrying, 1);
+}
+
+// A change made while the host is inside a switch is carried by the next
+// switch, not cleared with the flags of the one in progress.
+TEST_F(BufferSwitch, ChangeDuringASwitchIsCarriedByTheNext)
+{
+    struct Case {
+        const char* what;
+        unsigned long flag;
+        std::function<ASIOError(IASIO*)> change;
+    };
+    const Case cases[] = {
+        {"setSampleRate", kSampleRateChanged, [](IASIO* asio) { return asio->setSampleRate(44100); }},
+        {"setClockSource", kClockSourceChanged, [](IASIO* asio) { return asio->setClockSource(0); }},
+    };
+    constexpr int kHeldSwitch = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        release();
+        host_.switches = 0;
+        host_.records.clear();
+        host_.answerTimeInfo = true;
+        HANDLE inside = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        HANDLE changed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        host_.onSwitch = [inside, changed](long, int n) {
+            if (n != kHeldSwitch)
+                return;
+            SetEvent(inside);
+            WaitForSingleObject(changed, 5000);
+        };
+        initDriver();
+        ASSERT_EQ(asio_->setSampleRate(48000), ASE_OK);
+        ASSERT_EQ(createBuffers({0, 1}, {0, 1}, 256), ASE_OK);
+        ASSERT_EQ(asio_->start(), ASE_OK);
+        ASSERT_EQ(WaitForSingleObject(inside, 5000), WAIT_OBJECT_0);
+        EXPECT_EQ(c.change(asio_), ASE_OK);
+        SetEvent(changed);
+        ASSERT_TRUE(waitForSwitches(kHeldSwitch + 4, 5000));
+        ASSERT_EQ(asio_->stop(), ASE_OK);
+        host_.onSwitch = nullptr;
+        CloseHandle(inside);
+        CloseHandle(changed);
+        std::vector<int> carrying;
+        const std::vector<SwitchRecord> seen = records();
+        for (size_t i = 0; i < seen.size(); ++i) {
+            if (seen[i].flags & c.flag)
+                carrying.push_back(static_cast<int>(i) + 1);
+        }
+        EXPECT_EQ(carrying, std::vector<int>{kHeldSwitch + 1}) << "switches carrying the flag";
+    }
 }
 
 TEST_F(BufferSwitch, OutputsOnlyKeepPace)

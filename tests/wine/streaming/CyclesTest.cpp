@@ -1,71 +1,14 @@
 // Many start/stop cycles, and buffers made and disposed again, leave no
 // handle and no memory behind.
+#include "ProcessCounts.h"
 #include "TestHost.h"
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 namespace {
 
-// Bytes in use in every heap of the process.
-SIZE_T heapBytesInUse()
-{
-    HANDLE heaps[64];
-    const DWORD count = GetProcessHeaps(64, heaps);
-    SIZE_T total = 0;
-    for (DWORD i = 0; i < count && i < 64; ++i) {
-        if (!HeapLock(heaps[i]))
-            continue;
-        PROCESS_HEAP_ENTRY entry = {};
-        while (HeapWalk(heaps[i], &entry)) {
-            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
-                total += entry.cbData;
-        }
-        HeapUnlock(heaps[i]);
-    }
-    return total;
-}
-
-// Handles this process holds, from the system's handle table (Wine's
-// GetProcessHandleCount always answers 0).
-struct SystemHandleEntry {
-    ULONG ownerPid;
-    BYTE objectType;
-    BYTE flags;
-    USHORT handle;
-    PVOID object;
-    ACCESS_MASK access;
-};
-struct SystemHandles {
-    ULONG count;
-    SystemHandleEntry entries[1];
-};
-
-DWORD handleCount()
-{
-    typedef LONG(WINAPI * QuerySystem)(ULONG, PVOID, ULONG, PULONG);
-    static const auto query = rk50test::exportedFunction<QuerySystem>(
-        GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation");
-    if (!query)
-        return 0;
-    std::vector<BYTE> buffer(1 << 20);
-    for (int attempt = 0; attempt < 6; ++attempt) {
-        ULONG needed = 0;
-        const LONG status = query(16 /* SystemHandleInformation */, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
-        if (status == 0) {
-            const auto* handles = reinterpret_cast<const SystemHandles*>(buffer.data());
-            DWORD mine = 0;
-            for (ULONG i = 0; i < handles->count; ++i) {
-                if (handles->entries[i].ownerPid == GetCurrentProcessId())
-                    ++mine;
-            }
-            return mine;
-        }
-        buffer.resize(buffer.size() * 4);
-    }
-    return 0;
-}
+using rk50test::handleCount;
+using rk50test::heapBytesInUse;
 
 class Cycles : public rk50test::SimDriverTest {
 protected:

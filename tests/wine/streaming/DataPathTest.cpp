@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -219,6 +220,61 @@ TEST_F(DataPath, RecordedCountingPatternReachesTheHostExactly)
             }
         }
     }
+}
+
+// The panel may change the width at any time; while buffers exist the host
+// keeps receiving what it was told (16-bit samples, whole), and the new width
+// comes with the next buffers.
+TEST_F(DataPath, WidthChangeWhileStreamingWaitsForTheNextBuffers)
+{
+    const long kChecked = 8;
+    std::vector<std::uint16_t> left(static_cast<std::size_t>(kChecked) * kFrames, 0xEEEE);
+    std::atomic<int> firstChecked{1 << 30};
+    host_.onSwitch = [this, &left, &firstChecked](long half, int n) {
+        const int from = firstChecked.load();
+        if (n < from || n >= from + kChecked)
+            return;
+        memcpy(left.data() + (n - from) * kFrames, infos_[0].buffers[half], kFrames * 2);
+    };
+    setProfileBits(16);
+    initDriver();
+    ASSERT_TRUE(sim_.load());
+    ASSERT_TRUE(sim_.setSource(RK50SIM_SOURCE_COUNTING, 0));
+    rk50test::StatusBlockView block = rk50test::StatusBlockView::openExisting();
+    ASSERT_TRUE(block.ok());
+    ASSERT_EQ(createBuffers({0}, {0}, kFrames), ASE_OK);
+    ASSERT_EQ(asio_->start(), ASE_OK);
+    ASSERT_TRUE(waitForSwitches(4, 10000));
+
+    block->cfgBitsPerSample = 24;
+    ASIOChannelInfo info = {};
+    info.channel = 0;
+    info.isInput = ASIOTrue;
+    ASSERT_EQ(asio_->getChannelInfo(&info), ASE_OK);
+    EXPECT_EQ(info.type, ASIOSTInt16LSB) << "the buffers in use are 16-bit";
+    EXPECT_EQ(block->bitsPerSample, 16) << "the width in use is published";
+    firstChecked = host_.switches.load() + 2;
+    ASSERT_TRUE(waitForSwitches(firstChecked.load() + kChecked, 10000));
+    ASSERT_EQ(asio_->stop(), ASE_OK);
+    host_.onSwitch = nullptr;
+    // Left samples are the even counts: each frame 2 above the last.
+    for (long block_ = 0; block_ < kChecked; ++block_) {
+        for (long i = 1; i < kFrames; ++i) {
+            const std::size_t at = static_cast<std::size_t>(block_ * kFrames + i);
+            ASSERT_EQ(static_cast<std::uint16_t>(left[at] - left[at - 1]), 2)
+                << "switch " << firstChecked.load() + block_ << " frame " << i << ": " << left[at - 1] << ", "
+                << left[at];
+        }
+    }
+
+    ASSERT_EQ(asio_->disposeBuffers(), ASE_OK);
+    ASSERT_EQ(createBuffers({0}, {0}, kFrames), ASE_OK);
+    for (const ASIOBufferInfo& buffers : infos_)
+        EXPECT_EQ(static_cast<BYTE*>(buffers.buffers[1]) - static_cast<BYTE*>(buffers.buffers[0]), 3 * kFrames)
+            << "the new buffers are 24-bit";
+    ASSERT_EQ(asio_->getChannelInfo(&info), ASE_OK);
+    EXPECT_EQ(info.type, ASIOSTInt24LSB);
+    EXPECT_EQ(block->bitsPerSample, 24);
 }
 
 }  // namespace

@@ -78,6 +78,8 @@ long __cdecl asioMessage(long selector, long value, void*, double*)
         return host->answerTimeInfo ? 1 : 0;
     case kAsioResetRequest:
         ++host->resetRequests;
+        if (host->onResetRequest)
+            host->onResetRequest();
         return 1;
     default:
         return 0;

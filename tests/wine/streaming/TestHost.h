@@ -34,6 +34,8 @@ struct TestHost {
     bool answerResync = false;  // says kAsioResyncRequest is supported
     // Runs inside each switch on the driver's streaming thread.
     std::function<void(long half, int switchNumber)> onSwitch;
+    // Runs inside asioMessage(kAsioResetRequest), on whichever thread sends it.
+    std::function<void()> onResetRequest;
 
     std::atomic<int> switches{0};
     std::atomic<int> resetRequests{0};
