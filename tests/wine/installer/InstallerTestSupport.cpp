@@ -4,6 +4,7 @@
 
 #include <setupapi.h>
 #include <cfgmgr32.h>
+#include <wincrypt.h>
 
 #include <cstdio>
 
@@ -195,6 +196,64 @@ bool waitUntilGone(const std::string& path, DWORD timeoutMs)
     return true;
 }
 
+bool copyInto(const std::string& from, const std::string& to)
+{
+    return CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
+}
+
+bool writeFile(const std::string& path, const std::string& text)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    fwrite(text.data(), 1, text.size(), file);
+    return fclose(file) == 0;
+}
+
+void deleteTree(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                deleteTree(folder + name + "\\");
+            else
+                DeleteFileA((folder + name).c_str());
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+HWND waitForWindow(const char* title, bool present, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HWND window = FindWindowA(nullptr, title);
+        if ((window != nullptr) == present || GetTickCount() - start > timeoutMs)
+            return window;
+        Sleep(100);
+    }
+}
+
+std::string processImageOf(HWND window)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    char path[MAX_PATH] = "";
+    DWORD size = MAX_PATH;
+    if (process) {
+        QueryFullProcessImageNameA(process, 0, path, &size);
+        CloseHandle(process);
+    }
+    return path;
+}
+
 std::wstring widen(const std::string& text)
 {
     wchar_t buffer[2048] = L"";
@@ -207,6 +266,45 @@ std::string narrowText(const std::wstring& text)
     char buffer[2048] = "";
     WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, buffer, sizeof buffer, nullptr, nullptr);
     return buffer;
+}
+
+std::string embeddedCertificate(const std::string& installer)
+{
+    std::string bytes;
+    const std::string path = installer.empty() ? installerPath() : installer;
+    HMODULE image = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!image)
+        return bytes;
+    HRSRC resource = FindResourceA(image, MAKEINTRESOURCEA(102), MAKEINTRESOURCEA(10));
+    HGLOBAL loaded = resource ? LoadResource(image, resource) : nullptr;
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    if (data)
+        bytes.assign(static_cast<const char*>(data), SizeofResource(image, resource));
+    FreeLibrary(image);
+    return bytes;
+}
+
+bool certificateInStore(const char* storeName, const std::string& certificate, bool remove)
+{
+    BYTE hash[20];
+    DWORD hashSize = sizeof hash;
+    if (!CryptHashCertificate(0, CALG_SHA1, 0, reinterpret_cast<const BYTE*>(certificate.data()),
+                              static_cast<DWORD>(certificate.size()), hash, &hashSize))
+        return false;
+    HCERTSTORE store =
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, storeName);
+    if (!store)
+        return false;
+    CRYPT_HASH_BLOB blob = {hashSize, hash};
+    PCCERT_CONTEXT found =
+        CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_SHA1_HASH, &blob, nullptr);
+    const bool present = found != nullptr;
+    if (found && remove)
+        CertDeleteCertificateFromStore(found);  // frees the context
+    else if (found)
+        CertFreeCertificateContext(found);
+    CertCloseStore(store, 0);
+    return present;
 }
 
 RK50SIM_PLATFORM_CALLS platformCalls()

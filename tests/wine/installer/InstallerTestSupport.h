@@ -57,8 +57,26 @@ bool fileExists(const std::string& path);
 // Waits up to timeoutMs for the file to vanish (started deletions run on).
 bool waitUntilGone(const std::string& path, DWORD timeoutMs = 15000);
 
+bool copyInto(const std::string& from, const std::string& to);
+bool writeFile(const std::string& path, const std::string& text);
+// Deletes a folder (with a trailing backslash) and everything in it.
+void deleteTree(const std::string& folder);
+
+// Waits up to timeoutMs for a top-level window with the title to appear
+// (present) or to go; the window found at the end, or null.
+HWND waitForWindow(const char* title, bool present, DWORD timeoutMs = 15000);
+// The executable file of the process that owns the window.
+std::string processImageOf(HWND window);
+
 std::wstring widen(const std::string& text);
 std::string narrowText(const std::wstring& text);
+
+// The certificate the installer (by default the one next to the test)
+// carries, read from its resources; empty when it cannot be read.
+std::string embeddedCertificate(const std::string& installer = std::string());
+// Whether the local machine's system store holds the certificate; with
+// remove, takes it out.
+bool certificateInStore(const char* storeName, const std::string& certificate, bool remove = false);
 
 // What rk50sim recorded of the installer's restart and re-enumeration.
 RK50SIM_PLATFORM_CALLS platformCalls();
