@@ -24,7 +24,7 @@ TEST(ProductTour, InstallTrayPanelTwoStreamsWithThePanelsSettingsUninstall)
     const std::string folderArgument = folder.substr(0, folder.size() - 1);
     DeleteFileA(log.c_str());
     rk50test::runProcess("explorer.exe /desktop=RK50Tour,1024x768 \"" + bin + "product_tour.exe\" \"" + folderArgument +
-                             "\" --seconds 1 --restore",
+                             "\" --seconds 2 --restore",
                          200000);
     // explorer may hand the program to the desktop's process and return first.
     std::string text;
@@ -52,8 +52,13 @@ TEST(ProductTour, InstallTrayPanelTwoStreamsWithThePanelsSettingsUninstall)
         const char* why = "";
         ASSERT_TRUE(rk50host::readWavFile((folder + recording.name).c_str(), audio, &why)) << recording.name << why;
         EXPECT_EQ(audio.bits, recording.bits) << recording.name;
-        EXPECT_GT(audio.frames(), 24000u) << recording.name;
+        EXPECT_GT(audio.frames(), 48000u) << recording.name;
     }
+    // The shared prefix is back as it was for the tests after this one.
+    EXPECT_FALSE(rk50test::registryKeyExists(HKEY_LOCAL_MACHINE, "Software\\Brevant"));
+    EXPECT_FALSE(rk50test::registryKeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\ASIO\\Varnel RK50 ASIO"));
+    EXPECT_EQ(GetFileAttributesA("C:\\Program Files\\Varnel RK50"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(FindWindowA(nullptr, rk50::kPanelWindowTitle), nullptr);
 }
 
 }  // namespace
