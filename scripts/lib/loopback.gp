@@ -11,30 +11,37 @@ stats data using 1 nooutput
 set xrange [STATS_min:STATS_max]
 set yrange [-0.1:0.65]
 set grid xtics
+set style textbox opaque noborder
 set key at graph 0.55, graph 0.45 center box opaque
 set style line 1 lc rgb "#1f4e9c" lw 2
 set style line 2 lc rgb "#b22222" lw 2
 set style line 3 lc rgb "#2e8b57" lw 1.5 dt 2
 set style line 4 lc rgb "#e07b00" lw 1.5 dt 3
+set style line 5 lc rgb "#7a3e9d" lw 1.5 dt 4
 measured_at = click_ms + measured_ms
 reported_at = click_ms + reported_ms
-set arrow 1 from click_ms, graph 0 to click_ms, graph 1 nohead ls 1
-set arrow 2 from reported_at, graph 0 to reported_at, graph 1 nohead ls 4
+expected_at = click_ms + expected_ms
+set arrow 1 from click_ms, graph 0 to click_ms, graph 1 nohead back ls 1
+set arrow 2 from reported_at, graph 0 to reported_at, graph 1 nohead back ls 4
+set arrow 4 from expected_at, graph 0 to expected_at, graph 1 nohead back ls 5
 if (measured_found) {
-    set arrow 3 from measured_at, graph 0 to measured_at, graph 1 nohead ls 3
+    set arrow 3 from measured_at, graph 0 to measured_at, graph 1 nohead back ls 3
 }
 set label 1 sprintf("reported round trip: %d frames = %.2f ms", reported_frames, reported_ms) \
-    at reported_at, graph 0.93 left offset 0.5,0 tc rgb "#e07b00"
-set label 3 "the click played" at click_ms, graph 0.75 left offset 0.5,0 tc rgb "#1f4e9c"
+    at reported_at, graph 0.93 left offset 0.5,0 tc rgb "#e07b00" boxed
+set label 3 "the click played" at click_ms, graph 0.75 left offset 0.5,0 tc rgb "#1f4e9c" boxed
+set label 4 sprintf("reported + the converter's %d: %d frames = %.2f ms", converter_frames, expected_frames, \
+    expected_ms) at expected_at, graph 0.82 right offset -0.5,0 tc rgb "#7a3e9d" boxed
 set ylabel "played (left)"
 set format x ""
 set tmargin 3
 plot data using 1:2 with impulses ls 1 title "played by the host: a click"
 unset label 1
 unset label 3
+unset label 4
 if (measured_found) {
     set label 2 sprintf("measured round trip: %d frames = %.2f ms", measured_frames, measured_ms) \
-        at measured_at, graph 0.93 right offset -0.5,0 tc rgb "#2e8b57"
+        at measured_at, graph 0.93 right offset -0.5,0 tc rgb "#2e8b57" boxed
 } else {
     set label 2 "no click came back" at graph 0.5, graph 0.5 center tc rgb "#b22222"
 }

@@ -93,7 +93,8 @@ TEST(LoopbackPlot, RowsSpanTheFirstClickAndBothRoundTripsOnTheHostsAxis)
 {
     HostReport report = rk50host::parseHostReport(kLoopback);
     std::string rows;
-    ASSERT_TRUE(rk50host::loopbackPlotRows(report, recordingWithClickAt(4800 + 3048, 20000), rows));
+    // Reported 3072, and the converter's own 1000 frames on top: 4072 expected.
+    ASSERT_TRUE(rk50host::loopbackPlotRows(report, 1000, recordingWithClickAt(4800 + 3048, 20000), rows));
     std::istringstream in(rows);
     double ms = 0, played = 0, back = 0;
     double firstMs = -1, lastMs = 0, playedAt = -1, backAt = -1;
@@ -108,29 +109,31 @@ TEST(LoopbackPlot, RowsSpanTheFirstClickAndBothRoundTripsOnTheHostsAxis)
             backAt = ms;
         ++count;
     }
-    // 5 ms (240 frames) before the click, to 5 ms past the reported 3072.
+    // 5 ms (240 frames) before the click, to 5 ms past the expected 4072.
     EXPECT_DOUBLE_EQ(firstMs, 1000.0 * (4800 - 240) / 48000);
-    EXPECT_EQ(count, 3072 + 2 * 240);
-    EXPECT_NEAR(lastMs, 1000.0 * (4800 - 240 + 3072 + 480 - 1) / 48000, 1e-3);
+    EXPECT_EQ(count, 4072 + 2 * 240);
+    EXPECT_NEAR(lastMs, 1000.0 * (4800 - 240 + 4072 + 480 - 1) / 48000, 1e-3);
     EXPECT_NEAR(playedAt, 100.0, 1e-3);
     EXPECT_NEAR(backAt, 1000.0 * (4800 + 3048) / 48000, 1e-3);
 
     // A recording that ends early gives only the frames it has.
-    ASSERT_TRUE(rk50host::loopbackPlotRows(report, recordingWithClickAt(10, 4800), rows));
+    ASSERT_TRUE(rk50host::loopbackPlotRows(report, 1000, recordingWithClickAt(10, 4800), rows));
     EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 240);
 
     report.hasClickTrain = false;
-    EXPECT_FALSE(rk50host::loopbackPlotRows(report, recordingWithClickAt(10, 20000), rows));
+    EXPECT_FALSE(rk50host::loopbackPlotRows(report, 1000, recordingWithClickAt(10, 20000), rows));
     EXPECT_TRUE(rows.empty());
 }
 
 TEST(LoopbackPlot, SettingsCarryTheFiguresToMark)
 {
-    const std::string settings = rk50host::loopbackPlotSettings(rk50host::parseHostReport(kLoopback));
+    const std::string settings = rk50host::loopbackPlotSettings(rk50host::parseHostReport(kLoopback), 1000);
     EXPECT_NE(settings.find("click_ms = 100.0000\n"), std::string::npos) << settings;
     EXPECT_NE(settings.find("measured_frames = 3048\nmeasured_ms = 63.5000\nmeasured_found = 1\n"),
               std::string::npos) << settings;
     EXPECT_NE(settings.find("reported_frames = 3072\nreported_ms = 64.0000\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("converter_frames = 1000\nexpected_frames = 4072\nexpected_ms = 84.8333\n"),
+              std::string::npos) << settings;
     EXPECT_NE(settings.find("stream = \"48000 Hz, 24 bits, 512-frame buffers\"\n"), std::string::npos) << settings;
 }
 

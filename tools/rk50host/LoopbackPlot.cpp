@@ -13,16 +13,21 @@ constexpr double kFullScale = 2147483648.0;
 
 }  // namespace
 
-bool loopbackPlotRows(const HostReport& report, const WavAudio& recorded, std::string& rows)
+long expectedRoundTrip(const HostReport& report, long converterDelayFrames)
+{
+    return report.inputLatency + report.outputLatency + converterDelayFrames;
+}
+
+bool loopbackPlotRows(const HostReport& report, long converterDelayFrames, const WavAudio& recorded,
+                      std::string& rows)
 {
     rows.clear();
     if (!report.hasClickTrain || report.rate <= 0 || recorded.channels < 1)
         return false;
-    // From a little before the first click to a little after the later of
-    // the two round trips.
     const long margin = static_cast<long>(report.rate / 200);  // 5 ms
     const long reported = report.inputLatency + report.outputLatency;
-    const long span = std::max({report.measuredFrames, reported, 0L}) + 2 * margin;
+    const long span =
+        std::max({report.measuredFrames, reported, expectedRoundTrip(report, converterDelayFrames), 0L}) + 2 * margin;
     const std::uint64_t first = report.firstClickFrame > static_cast<std::uint64_t>(margin)
                                     ? report.firstClickFrame - static_cast<std::uint64_t>(margin)
                                     : 0;
@@ -38,11 +43,12 @@ bool loopbackPlotRows(const HostReport& report, const WavAudio& recorded, std::s
     return !rows.empty();
 }
 
-std::string loopbackPlotSettings(const HostReport& report)
+std::string loopbackPlotSettings(const HostReport& report, long converterDelayFrames)
 {
     const long reported = report.inputLatency + report.outputLatency;
+    const long expected = expectedRoundTrip(report, converterDelayFrames);
     const double msPerFrame = report.rate > 0 ? 1000.0 / report.rate : 0;
-    char text[512];
+    char text[640];
     snprintf(text, sizeof text,
              "rate = %.0f\n"
              "click_ms = %.4f\n"
@@ -51,10 +57,13 @@ std::string loopbackPlotSettings(const HostReport& report)
              "measured_found = %d\n"
              "reported_frames = %ld\n"
              "reported_ms = %.4f\n"
+             "converter_frames = %ld\n"
+             "expected_frames = %ld\n"
+             "expected_ms = %.4f\n"
              "stream = \"%.0f Hz, %d bits, %ld-frame buffers\"\n",
              report.rate, static_cast<double>(report.firstClickFrame) * msPerFrame, report.measuredFrames,
              report.measuredFrames * msPerFrame, report.clickCameBack ? 1 : 0, reported, reported * msPerFrame,
-             report.rate, report.bits, report.bufferFrames);
+             converterDelayFrames, expected, expected * msPerFrame, report.rate, report.bits, report.bufferFrames);
     return text;
 }
 

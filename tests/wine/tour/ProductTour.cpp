@@ -76,6 +76,7 @@ const char kMachine[] =
     " | Varnel RK50\r\n"
     "source = loopback\r\n"
     "loopback_delay = 1000\r\n";
+const long kLoopbackDelayFrames = 1000;
 
 // The driver package: the INF whose section the pre-install copies.
 const char kProductInf[] =
@@ -480,9 +481,10 @@ void ProductTour::streamLoopback(int run, int expectBits, long expectBuffer)
     log_.check(fileExists(played) && std::count(blocks.begin(), blocks.end(), '\n') > 2,
                "played-" + n + ".wav: what the converter played, with its block record");
     std::string rows;
-    if (log_.check(rk50host::loopbackPlotRows(report, audio, rows), "the loopback picture's data")) {
+    if (log_.check(rk50host::loopbackPlotRows(report, kLoopbackDelayFrames, audio, rows),
+                   "the loopback picture's data")) {
         writeFile(out("loopback-" + n + ".dat"), rows);
-        writeFile(out("loopback-" + n + ".gp"), rk50host::loopbackPlotSettings(report));
+        writeFile(out("loopback-" + n + ".gp"), rk50host::loopbackPlotSettings(report, kLoopbackDelayFrames));
     }
 
     log_.check(waitFor([&] { return remote_.state() == "Non-Active / Stop"; }, 10000),
@@ -490,9 +492,11 @@ void ProductTour::streamLoopback(int run, int expectBits, long expectBuffer)
     rk50simSetCapture(nullptr);
     char note[256];
     snprintf(note, sizeof note,
-             "stream %d: %.0f Hz, %d bits, %ld frames; round trip reported %ld + %ld frames, measured %s%s%s", run,
-             report.rate, report.bits, report.bufferFrames, report.inputLatency, report.outputLatency,
-             report.clickCameBack ? (std::to_string(report.measuredFrames) + " frames").c_str() : "nothing",
+             "stream %d: %.0f Hz, %d bits, %ld frames; round trip: reported %ld + %ld, with the converter's %ld "
+             "%ld, measured %s%s%s",
+             run, report.rate, report.bits, report.bufferFrames, report.inputLatency, report.outputLatency,
+             kLoopbackDelayFrames, rk50host::expectedRoundTrip(report, kLoopbackDelayFrames),
+             report.clickCameBack ? std::to_string(report.measuredFrames).c_str() : "nothing",
              report.verdict.empty() ? "" : "; verdict: ", report.verdict.c_str());
     log_.note(note);
     log_.note("panel while streaming: " + details);
