@@ -304,8 +304,7 @@ void ProductTour::prepare()
 
     // The simulated converter: the machine, its endpoints for the panel's own
     // COM calls, an instance an earlier installation left, and plugged in.
-    std::string machine = kMachine;
-    log_.check(writeFile(out("machine.cfg"), machine) &&
+    log_.check(writeFile(out("machine.cfg"), kMachine) &&
                    SetEnvironmentVariableA("RK50SIM_CONFIG", out("machine.cfg").c_str()),
                "machine file " + out("machine.cfg"));
     enumerator_ = std::make_unique<paneltest::SimEnumeratorRegistration>(app() + "rk50sim.dll");
@@ -431,12 +430,13 @@ void ProductTour::streamLoopback(int run, int expectBits, long expectBuffer)
     });
 
     // What the panel shows while the host streams.
-    std::string states, details;
+    std::string states, lastState, details;
     bool shotTaken = false;
     while (!ended) {
         const std::string state = remote_.state();
-        if (states.empty() || states.compare(states.size() - state.size(), state.size(), state) != 0)
+        if (state != lastState)
             states += (states.empty() ? "" : " -> ") + state;
+        lastState = state;
         if (state == "Active / Start" && !shotTaken) {
             details = remote_.text(IDC_STATUS_LINE);
             shot("panel-" + std::to_string(run * 2) + "-streaming.png");
