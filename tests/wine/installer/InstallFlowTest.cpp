@@ -15,7 +15,6 @@
 
 #include <setupapi.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -25,19 +24,8 @@ using namespace rk50test;
 
 const char kFolder[] = "C:\\Varnel RK50 Flow\\";
 const char kMarker[] = "RK50FLOW_INSTALL";
-const char kPackageKey[] = "Software\\Brevant\\Varnel RK50 Software Package";
-const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-const char kPolicyKey[] = "SOFTWARE\\Policies\\Microsoft\\Windows\\DeviceInstall\\Settings";
-const char kRunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-const char kAsioKey[] = "SOFTWARE\\ASIO\\Varnel RK50 ASIO";
 const char kPanelTitle[] = "Varnel RK50 Audio Control Panel";
 const wchar_t kFlowDevice[] = L"USB\\VID_3A5C&PID_0050&MI_01\\RK50FLOWDEVICE";
-
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(tolower(c)); });
-    return text;
-}
 
 struct RegistryValue {
     bool present = false;
@@ -76,33 +64,6 @@ DWORD dwordOf(const RegistryValue& value)
     return result;
 }
 
-const char kProductInf[] =
-    "[Version]\r\n"
-    "Signature=\"$Windows NT$\"\r\n"
-    "Class=MEDIA\r\n"
-    "ClassGuid={4d36e96c-e325-11ce-bfc1-08002be10318}\r\n"
-    "Provider=%Maker%\r\n"
-    "DriverVer=01/01/2020,1.0.0.0\r\n"
-    "\r\n"
-    "[SourceDisksNames]\r\n"
-    "1=%Disk%,,,\r\n"
-    "\r\n"
-    "[SourceDisksFiles]\r\n"
-    "rk50flow.dat=1\r\n"
-    "\r\n"
-    "[DestinationDirs]\r\n"
-    "DefaultDestDir=10,RK50FlowTest\r\n"
-    "\r\n"
-    "[RK50FLOW_Install]\r\n"
-    "CopyFiles=RK50FLOW_Files\r\n"
-    "\r\n"
-    "[RK50FLOW_Files]\r\n"
-    "rk50flow.dat\r\n"
-    "\r\n"
-    "[Strings]\r\n"
-    "Maker=\"Test\"\r\n"
-    "Disk=\"Varnel RK50 test disk\"\r\n";
-
 class InstallFlow : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
@@ -124,7 +85,8 @@ protected:
         panelSource_ = fileExists(bin + "VarnelRK50ACPL.exe") ? bin + "VarnelRK50ACPL.exe"
                                                                : bin + "standin\\VarnelRK50ACPL.exe";
         ASSERT_TRUE(copyInto(panelSource_, std::string(kFolder) + "VarnelRK50ACPL.exe")) << panelSource_;
-        ASSERT_TRUE(writeFile(driverFolder() + "rk50flow.inf", kProductInf));
+        ASSERT_TRUE(writeFile(driverFolder() + "rk50flow.inf",
+                              driverPackageInf("RK50FLOW_Install", "rk50flow.dat", "10,RK50FlowTest")));
         ASSERT_TRUE(writeFile(driverFolder() + "rk50flow.dat", "driver file of the tests\n"));
         panelReport_ = tempFilePath("rk50flow_panel.txt");
         DeleteFileA(panelReport_.c_str());

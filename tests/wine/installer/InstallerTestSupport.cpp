@@ -6,6 +6,7 @@
 #include <cfgmgr32.h>
 #include <wincrypt.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace rk50test {
@@ -163,6 +164,27 @@ bool writeInf(const std::string& path, const std::string& marker, const std::str
     return fclose(file) == 0;
 }
 
+std::string driverPackageInf(const std::string& section, const std::string& file, const std::string& destination)
+{
+    std::string inf = "[Version]\r\n"
+                      "Signature=\"$Windows NT$\"\r\n"
+                      "Class=MEDIA\r\n"
+                      "ClassGuid={4d36e96c-e325-11ce-bfc1-08002be10318}\r\n"
+                      "Provider=%Maker%\r\n"
+                      "DriverVer=01/01/2020,1.0.0.0\r\n"
+                      "\r\n"
+                      "[SourceDisksNames]\r\n"
+                      "1=%Disk%,,,\r\n\r\n";
+    inf += "[SourceDisksFiles]\r\n" + file + "=1\r\n\r\n";
+    inf += "[DestinationDirs]\r\nDefaultDestDir=" + destination + "\r\n\r\n";
+    inf += "[" + section + "]\r\nCopyFiles=" + section + "_Files\r\n\r\n";
+    inf += "[" + section + "_Files]\r\n" + file + "\r\n\r\n";
+    inf += "[Strings]\r\n"
+           "Maker=\"Test\"\r\n"
+           "Disk=\"Varnel RK50 test disk\"\r\n";
+    return inf;
+}
+
 std::wstring installOemInf(const std::string& path)
 {
     wchar_t destination[MAX_PATH] = L"";
@@ -252,6 +274,12 @@ std::string processImageOf(HWND window)
         CloseHandle(process);
     }
     return path;
+}
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(tolower(c)); });
+    return text;
 }
 
 std::wstring widen(const std::string& text)

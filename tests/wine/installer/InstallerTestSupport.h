@@ -13,6 +13,13 @@
 
 namespace rk50test {
 
+// Where the installer writes, as the tests read it back (HKEY_LOCAL_MACHINE).
+constexpr char kPackageKey[] = "Software\\Brevant\\Varnel RK50 Software Package";
+constexpr char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+constexpr char kPolicyKey[] = "SOFTWARE\\Policies\\Microsoft\\Windows\\DeviceInstall\\Settings";
+constexpr char kRunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr char kAsioKey[] = "SOFTWARE\\ASIO\\Varnel RK50 ASIO";
+
 // The installer's simulator flavour, next to the test program.
 std::string installerPath();
 
@@ -50,6 +57,9 @@ void removeDevice(const std::wstring& instanceId);
 
 // Writes an INF with the marker in one of its lines to path.
 bool writeInf(const std::string& path, const std::string& marker, const std::string& section = "RK50_Test");
+// A driver package's INF: its section copies one file from beside the INF
+// to the destination ("12" the drivers folder, "10,Sub" a folder of Windows).
+std::string driverPackageInf(const std::string& section, const std::string& file, const std::string& destination);
 // Copies the INF into the system INF store; the name it got there.
 std::wstring installOemInf(const std::string& path);
 std::string systemInfFolder();  // with a trailing backslash
@@ -69,6 +79,8 @@ HWND waitForWindow(const char* title, bool present, DWORD timeoutMs = 15000);
 std::string processImageOf(HWND window);
 
 std::wstring widen(const std::string& text);
+// ASCII case folding, for paths the platform reports in another case.
+std::string lowerCase(std::string text);
 std::string narrowText(const std::wstring& text);
 
 // The certificate the installer (by default the one next to the test)

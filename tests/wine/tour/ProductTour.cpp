@@ -49,11 +49,6 @@ using namespace rk50test;
 const char kAppFolder[] = "C:\\Program Files\\Varnel RK50\\";
 const char kMarker[] = "RK50_Install";
 const char kHardwareId[] = "USB\\VID_3A5C&PID_0050";
-const char kPackageKey[] = "Software\\Brevant\\Varnel RK50 Software Package";
-const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-const char kPolicyKey[] = "SOFTWARE\\Policies\\Microsoft\\Windows\\DeviceInstall\\Settings";
-const char kRunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-const char kAsioKey[] = "SOFTWARE\\ASIO\\Varnel RK50 ASIO";
 // An instance an earlier installation left, and the one Plug and Play makes
 // from the pre-installed package.
 const wchar_t kEarlierDevice[] = L"USB\\VID_3A5C&PID_0050&MI_01\\5&EARLIER&0&0001";
@@ -77,35 +72,6 @@ const char kMachine[] =
     "source = loopback\r\n"
     "loopback_delay = 1000\r\n";
 const long kLoopbackDelayFrames = 1000;
-
-// The driver package: the INF whose section the pre-install copies.
-const char kProductInf[] =
-    "; Varnel RK50 USB audio driver package (stand-in of the tour)\r\n"
-    "[Version]\r\n"
-    "Signature=\"$Windows NT$\"\r\n"
-    "Class=MEDIA\r\n"
-    "ClassGuid={4d36e96c-e325-11ce-bfc1-08002be10318}\r\n"
-    "Provider=%Maker%\r\n"
-    "DriverVer=01/01/2020,1.0.0.0\r\n"
-    "\r\n"
-    "[SourceDisksNames]\r\n"
-    "1=%Disk%,,,\r\n"
-    "\r\n"
-    "[SourceDisksFiles]\r\n"
-    "VarnelRK50USB.sys=1\r\n"
-    "\r\n"
-    "[DestinationDirs]\r\n"
-    "DefaultDestDir=12\r\n"
-    "\r\n"
-    "[RK50_Install]\r\n"
-    "CopyFiles=RK50_Files\r\n"
-    "\r\n"
-    "[RK50_Files]\r\n"
-    "VarnelRK50USB.sys\r\n"
-    "\r\n"
-    "[Strings]\r\n"
-    "Maker=\"Brevant\"\r\n"
-    "Disk=\"Varnel RK50 driver disk\"\r\n";
 
 struct Options {
     std::string out;  // with a trailing backslash
@@ -136,12 +102,6 @@ bool parseOptions(int argc, char** argv, Options& options)
     return true;
 }
 
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(tolower(c)); });
-    return text;
-}
-
 std::string upperCase(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(toupper(c)); });
@@ -162,18 +122,6 @@ std::string withoutFileLines(const std::string& text)
         line.clear();
     }
     return kept;
-}
-
-template <typename Predicate>
-bool waitFor(Predicate done, DWORD timeoutMs)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
-        Sleep(50);
-    }
-    return true;
 }
 
 // A registry value as text ("<absent>" when missing); DWORDs in decimal.
@@ -284,7 +232,7 @@ void ProductTour::prepare()
     // simulated converter), and the simulator beside them.
     for (const char* file : {"VarnelRK50ACPL.exe", "VarnelRK50ASIO.dll", "rk50sim.dll"})
         log_.check(copyInto(bin_ + file, app() + file), std::string("copied ") + file);
-    log_.check(writeFile(driverFolder() + "rk50.inf", kProductInf) &&
+    log_.check(writeFile(driverFolder() + "rk50.inf", driverPackageInf(kMarker, kDriverFile, "12")) &&
                    writeFile(driverFolder() + kDriverFile, "stand-in for the converter's kernel driver\r\n"),
                "driver package in Driver\\");
     log_.check(RegSetKeyValueA(HKEY_LOCAL_MACHINE, kPackageKey, "VarnelRK50ACPLAppPath", REG_SZ, kAppFolder,
