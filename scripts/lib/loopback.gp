@@ -27,11 +27,22 @@ set arrow 4 from expected_at, graph 0 to expected_at, graph 1 nohead back ls 5
 if (measured_found) {
     set arrow 3 from measured_at, graph 0 to measured_at, graph 1 nohead back ls 3
 }
-set label 1 sprintf("reported round trip: %d frames = %.2f ms", reported_frames, reported_ms) \
-    at reported_at, graph 0.93 left offset 0.5,0 tc rgb "#e07b00" boxed
+# Each mark's text on the side of its line that has room.
+middle = (STATS_min + STATS_max) / 2
+reported_text = sprintf("reported round trip: %d frames = %.2f ms", reported_frames, reported_ms)
+if (reported_at > middle) {
+    set label 1 reported_text at reported_at, graph 0.93 right offset -0.5,0 tc rgb "#e07b00" boxed
+} else {
+    set label 1 reported_text at reported_at, graph 0.93 left offset 0.5,0 tc rgb "#e07b00" boxed
+}
 set label 3 "the click played" at click_ms, graph 0.75 left offset 0.5,0 tc rgb "#1f4e9c" boxed
-set label 4 sprintf("reported + the converter's %d: %d frames = %.2f ms", converter_frames, expected_frames, \
-    expected_ms) at expected_at, graph 0.82 right offset -0.5,0 tc rgb "#7a3e9d" boxed
+expected_text = sprintf("reported + the converter's %d: %d frames = %.2f ms", converter_frames, expected_frames, \
+    expected_ms)
+if (expected_at > middle) {
+    set label 4 expected_text at expected_at, graph 0.82 right offset -0.5,0 tc rgb "#7a3e9d" boxed
+} else {
+    set label 4 expected_text at expected_at, graph 0.82 left offset 0.5,0 tc rgb "#7a3e9d" boxed
+}
 set ylabel "played (left)"
 set format x ""
 set tmargin 3
@@ -40,8 +51,12 @@ unset label 1
 unset label 3
 unset label 4
 if (measured_found) {
-    set label 2 sprintf("measured round trip: %d frames = %.2f ms", measured_frames, measured_ms) \
-        at measured_at, graph 0.93 right offset -0.5,0 tc rgb "#2e8b57" boxed
+    measured_text = sprintf("measured round trip: %d frames = %.2f ms", measured_frames, measured_ms)
+    if (measured_at > middle) {
+        set label 2 measured_text at measured_at, graph 0.93 right offset -0.5,0 tc rgb "#2e8b57" boxed
+    } else {
+        set label 2 measured_text at measured_at, graph 0.93 left offset 0.5,0 tc rgb "#2e8b57" boxed
+    }
 } else {
     set label 2 "no click came back" at graph 0.5, graph 0.5 center tc rgb "#b22222"
 }
