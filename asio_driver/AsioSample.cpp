@@ -49,7 +49,6 @@ AsioSample::AsioSample(IUnknown* outer)
       bufferFrames(kMaxBufferFrames),
       preferredFrames(kMaxBufferFrames),
       useFixedSize(0),
-      silencedBlocks(0),
       outputPortName(),
       inputPortName(),
       outputPortsFound(0),
@@ -92,7 +91,9 @@ AsioSample::AsioSample(IUnknown* outer)
       watcherThread(nullptr),
       watcherQuit(0),
       watcherWake(nullptr),
-      statusBlockCreated(false)
+      statusBlockCreated(false),
+      engine(),
+      outputDepthMs(kDefaultOutputDepthMs)
 {
     classifyOs();
     autoSizeDivisor = autoSizeDivisorFor(osFamily);
@@ -145,6 +146,7 @@ void AsioSample::loadProfileSettings()
     useFixedSize = static_cast<int>(GetProfileIntA(kProfileSection, "UsePrfBufSize", 0));
     currentRate = storedRateToSampleRate(GetProfileIntA(kProfileSection, "SampleRate", 44100));
     sampleBits = normalizedSampleBits(static_cast<int>(GetProfileIntA(kProfileSection, "BitPerSample", kDefaultSampleBits)));
+    outputDepthMs = normalizedOutputDepthMs(static_cast<int>(GetProfileIntA(kProfileSection, "OutputDepthMs", kDefaultOutputDepthMs)));
     // Without a valid fixed size the preferred size is the automatic one.
     if (!useFixedSize || !isFixedBufferSizeInRange(preferredFrames))
         preferredFrames = automaticBufferFrames(currentRate, autoSizeDivisor);
@@ -156,6 +158,7 @@ void AsioSample::saveProfileSettings()
     writeProfileInt("PrfBufSize", preferredFrames);
     writeProfileInt("UsePrfBufSize", useFixedSize);
     writeProfileInt("BitPerSample", sampleBits);
+    writeProfileInt("OutputDepthMs", outputDepthMs);
 }
 
 int AsioSample::preferredFramesFromBlock() const

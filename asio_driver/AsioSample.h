@@ -9,6 +9,7 @@
 
 #include "AsioInterface.h"
 #include "ComBase.h"
+#include "EngineState.h"
 #include "HardwareIds.h"
 #include "PortRing.h"
 
@@ -18,6 +19,8 @@
 #include <mmreg.h>
 #include <ks.h>
 #include <ksmedia.h>
+
+#include <atomic>
 
 namespace rk50 {
 
@@ -79,20 +82,35 @@ private:
     void fillDeviceFormat();
     bool openOutputPorts();
     bool openInputPorts();
+    bool startInputPorts();
     void closeWavePorts();
     void closePortsAfterFailedStart();
     void zeroRings();
+    void planStream();
+    bool primeOutputs();
+    void alignOutputs();
     void freeHostBuffers();
 
     // The real-time path (BufferSwitch.cpp).
     friend DWORD WINAPI streamingThreadMain(void* owner);
-    bool blockIsDue() const;
+    void handleDueBlocks();
+    bool blockIsDue();
+    bool inputPortDue(int port, LONGLONG end);
     DWORD waitMillis() const;
     void processBlock();
     void copyInputBlock();
     void copyOutputBlock();
     void switchWithTimeInfo();
     void readSystemTime();
+    bool inputClock(LONGLONG& frames);
+    bool outputPlayed(int port, LONGLONG& frames);
+    void requeueInput(int port);
+    bool writeOutput(int port, long frames);
+    bool writeSilence(int port, long frames);
+    void writeHostBlock(int port, LONGLONG wantedAt);
+    void reportGlitches();
+    void watchForDeviceLoss();
+    void publishCounters();
 
     // The reset-request watcher (ResetWatcher.cpp).
     static DWORD WINAPI watcherMain(void* self);
@@ -115,7 +133,6 @@ private:
     int bufferFrames;
     int preferredFrames;
     int useFixedSize;
-    int silencedBlocks;
     char outputPortName[kMaxPorts][kPortNameBytes];
     char inputPortName[kMaxPorts][kPortNameBytes];
     int outputPortsFound;
@@ -160,22 +177,28 @@ private:
     HANDLE watcherWake;  // lets the watcher's once-a-second wait end at once
 
     bool statusBlockCreated;
+
+    // The streaming engine's account (EngineState.h) and the output depth
+    // setting, in milliseconds.
+    EngineState engine;
+    int outputDepthMs;
 };
 
 // Process-wide streaming state: one driver object streams per process.
 // The host takes bufferSwitchTimeInfo instead of bufferSwitch.
 extern BYTE useTimeInfo;
 // While set, the wave callbacks ignore every message.
-extern volatile BYTE callbacksMuted;
-// Header k of port p describes slot k of that port's ring.
-extern WAVEHDR inputHeaders[kMaxPorts][kRingSlots];
-extern WAVEHDR outputHeaders[kMaxPorts][kRingSlots];
+extern std::atomic<bool> callbacksMuted;
+// Header k of port p describes block k of that port's ring.
+extern WAVEHDR inputHeaders[kMaxPorts][kMaxRingBlocks];
+extern WAVEHDR outputHeaders[kMaxPorts][kMaxRingBlocks];
 
 void CALLBACK outputDoneCallback(HANDLE wave, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                                  DWORD_PTR param2);
 void CALLBACK inputDataCallback(HANDLE wave, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                                 DWORD_PTR param2);
-void startStreamingThread(AsioSample* owner);
+// False when the thread cannot be made.
+bool startStreamingThread(AsioSample* owner);
 void stopStreamingThread();
 
 }  // namespace rk50

@@ -1,11 +1,20 @@
-// The real-time path between start and stop: the wave callbacks that account
-// for played and recorded slots, the streaming thread that decides when a
-// block is due, and one buffer switch with its sample conversion.
+// The real-time path between start and stop.
 //
-// No locks: a ring's count is changed only with interlocked operations by
-// both sides, and each index has a single writer.
+// How it works: the wave callbacks only wake the streaming thread (nothing
+// else is allowed inside them). Each wake, and at the latest every half
+// block, the thread handles every block that is due, so a thread that the
+// machine stalled catches up at once. A block is due when the converter has
+// recorded it: the buffers that hold its frames are back (WHDR_DONE), or none
+// holds them because the recording ran out of buffers and the frames have
+// passed on the converter's clock. The thread copies the recorded frames into
+// the host's half (silence where none were recorded), calls the host's buffer
+// switch, and queues the host's output so that it plays exactly the lead after
+// the block's end on the converter's clock (OutputAlignment.h). Every index
+// and count is the engine's own (EngineState.h); the shared ring mappings only
+// hold the audio and a copy of the indexes for onlookers.
 #include "AsioSample.h"
 
+#include "OutputAlignment.h"
 #include "SampleCopy.h"
 
 #include <cstring>
@@ -15,102 +24,147 @@ namespace rk50 {
 namespace {
 
 HANDLE streamingThread = nullptr;
-volatile BYTE streamingQuit = 0;
-AsioSample* streamingOwner = nullptr;
+std::atomic<bool> streamingQuit{false};
+// Set by the wave callbacks; made once and kept for the life of the process,
+// so that a late callback never meets a closed handle.
+HANDLE streamWake = nullptr;
 
-constexpr int kOutputQueueHigh = 4;  // blocks queued per port before the engine waits
 constexpr DWORD kStopWaitMs = 1000;
+// No block for this long while the converter's clock should have made one:
+// the converter is gone.
+constexpr DWORD kDeviceLossMs = 500;
 
-int portOf(const WAVEHDR* header)
+bool isDone(const WAVEHDR& header)
 {
-    return static_cast<int>((header->dwUser >> 16) & 0xFFFF);
+    const bool done = (static_cast<const volatile DWORD&>(header.dwFlags) & WHDR_DONE) != 0;
+    // What the platform wrote into the buffer before it marked it done.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return done;
+}
+
+bool isQueued(const WAVEHDR& header)
+{
+    return (static_cast<const volatile DWORD&>(header.dwFlags) & WHDR_INQUEUE) != 0;
+}
+
+// A 32-bit position widened against the last one read.
+LONGLONG widen(LONGLONG last, DWORD now)
+{
+    return last + static_cast<LONGLONG>(static_cast<DWORD>(now - static_cast<DWORD>(last)));
+}
+
+DWORD framesOf(const MMTIME& time, DWORD blockAlign)
+{
+    if (time.wType == TIME_SAMPLES)
+        return time.u.sample;
+    return blockAlign ? time.u.cb / blockAlign : 0;
 }
 
 }  // namespace
 
-void CALLBACK outputDoneCallback(HANDLE, UINT message, DWORD_PTR, DWORD_PTR param1, DWORD_PTR)
+void CALLBACK outputDoneCallback(HANDLE, UINT message, DWORD_PTR, DWORD_PTR, DWORD_PTR)
 {
-    if (message != WOM_DONE || callbacksMuted)
-        return;
-    WAVEHDR* header = reinterpret_cast<WAVEHDR*>(param1);
-    // Played slots go silent, so channels the host does not fill stay silent.
-    memset(header->lpData, 0, header->dwBufferLength);
-    const int port = portOf(header);
-    if (port >= kMaxPorts || !outputRings[port].view)
-        return;
-    PortRing* ring = outputRings[port].view;
-    if (ring->count != 0) {
-        ring->readIndex = (ring->readIndex + 1) % kRingSlots;
-        InterlockedDecrement(&ring->count);
-    }
+    if (message == WOM_DONE && !callbacksMuted.load(std::memory_order_acquire) && streamWake)
+        SetEvent(streamWake);
 }
 
-void CALLBACK inputDataCallback(HANDLE, UINT message, DWORD_PTR, DWORD_PTR param1, DWORD_PTR)
+void CALLBACK inputDataCallback(HANDLE, UINT message, DWORD_PTR, DWORD_PTR, DWORD_PTR)
 {
-    if (message != WIM_DATA || callbacksMuted)
-        return;
-    const WAVEHDR* header = reinterpret_cast<const WAVEHDR*>(param1);
-    const int port = portOf(header);
-    if (port >= kMaxPorts || !inputRings[port].view)
-        return;
-    PortRing* ring = inputRings[port].view;
-    // Every returned header counts as one full block.
-    if (ring->count < kRingSlots) {
-        ring->writeIndex = (ring->writeIndex + 1) % kRingSlots;
-        InterlockedIncrement(&ring->count);
-    }
+    if (message == WIM_DATA && !callbacksMuted.load(std::memory_order_acquire) && streamWake)
+        SetEvent(streamWake);
 }
 
 DWORD WINAPI streamingThreadMain(void* parameter)
 {
     AsioSample* owner = static_cast<AsioSample*>(parameter);
-    // Sleep(1) lasts a whole timer tick (up to 15.6 ms) unless the resolution
-    // is raised, which small buffers cannot afford.
-    timeBeginPeriod(1);
-    while (!streamingQuit) {
-        if (owner->blockIsDue()) {
-            owner->processBlock();
-            Sleep(1);
-        } else {
-            Sleep(owner->waitMillis());
-        }
+    while (!streamingQuit.load()) {
+        owner->handleDueBlocks();
+        WaitForSingleObject(streamWake, owner->waitMillis());
     }
-    timeEndPeriod(1);
     return 0;
 }
 
-void startStreamingThread(AsioSample* owner)
+bool startStreamingThread(AsioSample* owner)
 {
-    streamingOwner = owner;
-    streamingQuit = 0;
+    if (!streamWake)
+        streamWake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (!streamWake)
+        return false;
+    streamingQuit = false;
     streamingThread = CreateThread(nullptr, 0, streamingThreadMain, owner, 0, nullptr);
-    if (streamingThread)
-        SetThreadPriority(streamingThread, THREAD_PRIORITY_TIME_CRITICAL);
+    if (!streamingThread)
+        return false;
+    SetThreadPriority(streamingThread, THREAD_PRIORITY_TIME_CRITICAL);
+    return true;
 }
 
 void stopStreamingThread()
 {
-    streamingQuit = 1;
+    streamingQuit = true;
     if (!streamingThread)
         return;
+    if (streamWake)
+        SetEvent(streamWake);
     WaitForSingleObject(streamingThread, kStopWaitMs);
     CloseHandle(streamingThread);
     streamingThread = nullptr;
-    streamingOwner = nullptr;
 }
 
-bool AsioSample::blockIsDue() const
+void AsioSample::handleDueBlocks()
 {
-    bool outputReady = true;
-    bool inputReady = true;
-    for (int p = 0; p < kMaxPorts; ++p) {
-        if (waveOutHandle[p] && outputRings[p].view && outputRings[p].view->count >= kOutputQueueHigh)
-            outputReady = false;
-        if (waveInHandle[p] && inputRings[p].view && inputRings[p].view->count == 0)
-            inputReady = false;
+    bool handled = false;
+    while (!streamingQuit.load() && isStarted && blockIsDue()) {
+        processBlock();
+        handled = true;
     }
-    // With inputs open the device's recording clock paces the host.
-    return inputPortsOpen > 0 ? inputReady : outputReady;
+    if (handled)
+        engine.lastProgress = GetTickCount();
+    else if (isStarted)
+        watchForDeviceLoss();
+}
+
+bool AsioSample::blockIsDue()
+{
+    if (engine.deviceLost)
+        return false;
+    if (inputPortsOpen > 0) {
+        // The converter's recording clock paces the host: one block per recorded block.
+        const LONGLONG end = (engine.block + 1) * bufferFrames;
+        for (int p = 0; p < kMaxPorts; ++p) {
+            if (waveInHandle[p] && !inputPortDue(p, end))
+                return false;
+        }
+        return true;
+    }
+    // Outputs only: a block is due while less than the lead is queued.
+    bool due = false;
+    for (int p = 0; p < kMaxPorts; ++p) {
+        if (!waveOutHandle[p])
+            continue;
+        LONGLONG played = 0;
+        if (!outputPlayed(p, played))
+            return false;
+        if (engine.out[p].written - played > engine.leadFrames)
+            return false;
+        due = true;
+    }
+    return due;
+}
+
+bool AsioSample::inputPortDue(int port, LONGLONG end)
+{
+    const InputPortState& state = engine.in[port];
+    for (int i = 0; i < state.blocks; ++i) {
+        const int k = (state.oldest + i) % state.blocks;
+        if (state.start[k] >= end)
+            return true;  // the buffers before it hold all that was recorded of the block
+        if (!isDone(inputHeaders[port][k]))
+            return false;  // still recording part of it
+    }
+    // Every buffer is back: the recording ran out of buffers, and the block
+    // is due once its frames have passed.
+    LONGLONG now = 0;
+    return inputClock(now) && now >= end;
 }
 
 DWORD AsioSample::waitMillis() const
@@ -126,6 +180,39 @@ void AsioSample::readSystemTime()
     lastSystemTime.lo = static_cast<unsigned long>(nanoseconds & 0xFFFFFFFFull);
 }
 
+bool AsioSample::inputClock(LONGLONG& frames)
+{
+    for (int p = 0; p < kMaxPorts; ++p) {
+        if (!waveInHandle[p])
+            continue;
+        MMTIME time = {};
+        time.wType = TIME_SAMPLES;
+        if (waveInGetPosition(waveInHandle[p], &time, sizeof time) != MMSYSERR_NOERROR) {
+            engine.deviceLost = true;
+            return false;
+        }
+        InputPortState& state = engine.in[p];
+        state.clock = widen(state.clock, framesOf(time, deviceFormat.Format.nBlockAlign));
+        frames = state.clock;
+        return true;
+    }
+    return false;
+}
+
+bool AsioSample::outputPlayed(int port, LONGLONG& frames)
+{
+    MMTIME time = {};
+    time.wType = TIME_SAMPLES;
+    if (!waveOutHandle[port] || waveOutGetPosition(waveOutHandle[port], &time, sizeof time) != MMSYSERR_NOERROR) {
+        engine.deviceLost = true;
+        return false;
+    }
+    OutputPortState& state = engine.out[port];
+    state.played = widen(state.played, framesOf(time, deviceFormat.Format.nBlockAlign));
+    frames = state.played;
+    return true;
+}
+
 void AsioSample::processBlock()
 {
     ASIOCallbacks* callbacks = hostCallbacks;
@@ -133,70 +220,266 @@ void AsioSample::processBlock()
         return;
     readSystemTime();
     copyInputBlock();
-    copyOutputBlock();
-    positionFrames += bufferFrames;
+    // The block ends at this frame of the converter's clock.
+    positionFrames = static_cast<double>((engine.block + 1) * bufferFrames);
     if (useTimeInfo)
         switchWithTimeInfo();
     else
         callbacks->bufferSwitch(halfIndex, ASIOFalse);
+    // The host has filled this half during the switch: it goes out now.
+    copyOutputBlock();
     halfIndex = 1 - halfIndex;
+    ++engine.block;
+    reportGlitches();
 }
 
 void AsioSample::copyInputBlock()
 {
-    if (inputPortsFound == 0 || !inputRings[0].view || inputRings[0].view->count == 0 || activeInputCount == 0)
+    if (activeInputCount == 0 || inputPortsOpen == 0)
         return;
-    const int halfOffset = halfIndex * (sampleBits / 8) * bufferFrames;
+    const LONGLONG from = engine.block * bufferFrames;
+    const LONGLONG to = from + bufferFrames;
+    const int hostBytes = sampleBits / 8;
+    const int align = deviceFormat.Format.nBlockAlign;
+    const int halfOffset = halfIndex * hostBytes * bufferFrames;
+    // Frames no buffer recorded reach the host as silence.
     for (int i = 0; i < activeInputCount; ++i) {
-        const int channel = inputChannelOf[i];
-        BYTE* memory = static_cast<BYTE*>(inputBufferMemory[i]);
-        const int port = channel / 2;
-        PortRing* ring = inputRings[port].view;
-        if (!memory || !ring)
+        if (inputBufferMemory[i])
+            memset(static_cast<BYTE*>(inputBufferMemory[i]) + halfOffset, 0, static_cast<size_t>(hostBytes) * bufferFrames);
+    }
+    bool lost = false;
+    for (int p = 0; p < kMaxPorts; ++p) {
+        if (!waveInHandle[p] || !inputPortMask[p])
             continue;
-        const BYTE* source = ring->slots[ring->readIndex] + (channel % 2) * deviceSampleBytes(sampleBits);
-        copyDeviceToHost(source, memory + halfOffset, bufferFrames, sampleBits);
-        inputPortCopied[port] |= 1 << (channel % 2);
-        if (inputPortCopied[port] == inputPortMask[port]) {
-            inputPortCopied[port] = 0;
-            WAVEHDR& header = inputHeaders[port][ring->readIndex];
-            waveInAddBuffer(waveInHandle[port], &header, sizeof header);
-            ring->readIndex = (ring->readIndex + 1) % kRingSlots;
-            InterlockedDecrement(&ring->count);
+        InputPortState& state = engine.in[p];
+        LONGLONG covered = 0;
+        int consumed = 0;
+        for (int i = 0; i < state.blocks; ++i) {
+            const int k = (state.oldest + i) % state.blocks;
+            const WAVEHDR& header = inputHeaders[p][k];
+            const LONGLONG start = state.start[k];
+            if (start >= to || !isDone(header))
+                break;
+            const LONGLONG end = start + bufferFrames;
+            const LONGLONG first = start > from ? start : from;
+            const LONGLONG last = end < to ? end : to;
+            if (last > first) {
+                for (int c = 0; c < activeInputCount; ++c) {
+                    const int channel = inputChannelOf[c];
+                    BYTE* memory = static_cast<BYTE*>(inputBufferMemory[c]);
+                    if (!memory || channel / 2 != p)
+                        continue;
+                    const BYTE* source = reinterpret_cast<const BYTE*>(header.lpData) + (first - start) * align +
+                                         (channel % 2) * deviceSampleBytes(sampleBits);
+                    copyDeviceToHost(source, memory + halfOffset + (first - from) * hostBytes,
+                                     static_cast<int>(last - first), sampleBits);
+                }
+                covered += last - first;
+            }
+            if (end > to)
+                break;  // its later frames belong to the next block
+            ++consumed;
+        }
+        for (int i = 0; i < consumed; ++i)
+            requeueInput(p);
+        if (covered < bufferFrames)
+            lost = true;
+        if (inputRings[p].view) {
+            inputRings[p].view->readIndex = state.oldest;
+            inputRings[p].view->writeIndex = state.oldest;
+            inputRings[p].view->count = state.blocks;
         }
     }
+    if (lost) {
+        ++engine.inputBlocksLost;
+        engine.glitched = true;
+    }
+}
+
+// Queues the oldest buffer again behind the others; it records from where
+// the newest ends, or from now when the converter has recorded past that
+// already (the recording ran out of buffers).
+void AsioSample::requeueInput(int port)
+{
+    InputPortState& state = engine.in[port];
+    const int k = state.oldest;
+    LONGLONG start = state.queuedEnd;
+    LONGLONG now = 0;
+    if (inputClock(now) && now > start)
+        start = now;
+    // Counted before the call: the buffer may come back before it returns.
+    state.start[k] = start;
+    state.queuedEnd = start + bufferFrames;
+    state.oldest = (k + 1) % state.blocks;
+    WAVEHDR& header = inputHeaders[port][k];
+    if (waveInAddBuffer(waveInHandle[port], &header, sizeof header) != MMSYSERR_NOERROR)
+        engine.deviceLost = true;
 }
 
 void AsioSample::copyOutputBlock()
 {
-    // A full device queue drops the host's block rather than waiting.
-    if (!outputRings[0].view || outputRings[0].view->count >= kRingSlots || activeOutputCount == 0)
+    if (activeOutputCount == 0 || outputPortsOpen == 0)
         return;
-    const int halfOffset = halfIndex * (sampleBits / 8) * bufferFrames;
+    // Host block n plays from the converter frame (n + 1)B + lead; with no
+    // input clock, simply after what is queued.
+    const LONGLONG wantedAt = inputPortsOpen > 0 ? (engine.block + 1) * bufferFrames + engine.leadFrames : -1;
+    for (int p = 0; p < kMaxPorts; ++p) {
+        if (waveOutHandle[p] && outputPortMask[p])
+            writeHostBlock(p, wantedAt);
+    }
+}
+
+void AsioSample::writeHostBlock(int port, LONGLONG wantedAt)
+{
+    OutputPortState& state = engine.out[port];
+    LONGLONG before = 0, played = 0, after = 0;
+    if (!outputPlayed(port, played))
+        return;
+    // Only a queue that ran low (or was just refilled from empty) can have
+    // lost its place; a full one is read no further.
+    const bool check = wantedAt >= 0 && (state.resumed || played >= state.written ||
+                                         state.written - played < engine.leadFrames / 2);
+    if (check && (!inputClock(before) || !outputPlayed(port, played) || !inputClock(after)))
+        return;
+    if (check && played < state.written) {
+        // The frame playing now tells where the output stands on the clock.
+        // Silence the converter played that the account lacks (a write that
+        // met an empty queue later than looked for, or a gap between a look
+        // and a write) is at least `missed` frames, exactly that when the
+        // clock stood still around the reading.
+        const LONGLONG missed = before - state.offset - state.gapFrames - played;
+        const LONGLONG spread = after - before;
+        if (missed > 0 || (spread == 0 && missed != 0)) {
+            state.gapFrames += missed;
+            // After a write into an empty queue this is still the gap it ended.
+            if (missed > kMeasureSlackFrames && !state.resumed) {
+                ++engine.outputGlitches;
+                engine.glitched = true;
+            }
+        }
+    }
+    state.resumed = false;
+    LONGLONG playsAt = state.offset + state.written + state.gapFrames;
+    if (played >= state.written) {
+        // All written has played: the converter plays silence until more
+        // comes; one glitch however many late blocks it swallows.
+        if (!state.dry) {
+            ++engine.outputGlitches;
+            engine.glitched = true;
+            state.dry = true;
+        }
+        state.resumed = true;
+        if (check && after > playsAt) {
+            state.gapFrames = after - state.offset - state.written;
+            playsAt = after;
+        }
+    }
+    OutputPlan plan;
+    if (wantedAt >= 0)
+        plan = planOutputBlock(playsAt, wantedAt, bufferFrames);
+    if (plan.dropBlock || (plan.padFrames > 0 && !writeSilence(port, plan.padFrames)))
+        return;
+    WAVEHDR& header = outputHeaders[port][state.next];
+    if (isQueued(header))
+        return;  // every buffer is still queued: the block is dropped
+    const int hostBytes = sampleBits / 8;
+    const int halfOffset = halfIndex * hostBytes * bufferFrames;
+    const long frames = bufferFrames - plan.skipFrames;
+    BYTE* slot = reinterpret_cast<BYTE*>(header.lpData);
     for (int i = 0; i < activeOutputCount; ++i) {
         const int channel = outputChannelOf[i];
         const BYTE* memory = static_cast<const BYTE*>(outputBufferMemory[i]);
-        const int port = channel / 2;
-        PortRing* ring = outputRings[port].view;
-        if (!memory || !ring)
+        if (!memory || channel / 2 != port)
             continue;
-        BYTE* slot = ring->slots[ring->writeIndex];
-        copyHostToDevice(memory + halfOffset, slot + (channel % 2) * deviceSampleBytes(sampleBits),
-                         bufferFrames, sampleBits);
-        outputPortCopied[port] |= 1 << (channel % 2);
-        if (outputPortCopied[port] == outputPortMask[port]) {
-            outputPortCopied[port] = 0;
-            WAVEHDR& header = outputHeaders[port][ring->writeIndex];
-            // The first blocks after start play as silence.
-            if (silencedBlocks < 2 * outputPortsFound) {
-                memset(slot, 0, header.dwBufferLength);
-                ++silencedBlocks;
+        copyHostToDevice(memory + halfOffset + plan.skipFrames * hostBytes,
+                         slot + (channel % 2) * deviceSampleBytes(sampleBits), static_cast<int>(frames), sampleBits);
+    }
+    writeOutput(port, frames);
+}
+
+bool AsioSample::writeSilence(int port, long frames)
+{
+    while (frames > 0) {
+        WAVEHDR& header = outputHeaders[port][engine.out[port].next];
+        if (isQueued(header))
+            return false;
+        const long part = frames < bufferFrames ? frames : bufferFrames;
+        memset(header.lpData, 0, static_cast<size_t>(part) * deviceFormat.Format.nBlockAlign);
+        if (!writeOutput(port, part))
+            return false;
+        frames -= part;
+    }
+    return true;
+}
+
+bool AsioSample::writeOutput(int port, long frames)
+{
+    OutputPortState& state = engine.out[port];
+    const int k = state.next;
+    WAVEHDR& header = outputHeaders[port][k];
+    header.dwBufferLength = static_cast<DWORD>(frames) * deviceFormat.Format.nBlockAlign;
+    // Counted before the call: the buffer may come back before it returns.
+    state.next = (k + 1) % state.blocks;
+    state.written += frames;
+    if (waveOutWrite(waveOutHandle[port], &header, sizeof header) != MMSYSERR_NOERROR) {
+        state.next = k;
+        state.written -= frames;
+        engine.deviceLost = true;
+        return false;
+    }
+    state.dry = false;
+    if (outputRings[port].view) {
+        outputRings[port].view->writeIndex = state.next;
+        outputRings[port].view->count = state.blocks;
+    }
+    return true;
+}
+
+void AsioSample::reportGlitches()
+{
+    if (!engine.glitched)
+        return;
+    engine.glitched = false;
+    publishCounters();
+    ASIOCallbacks* callbacks = hostCallbacks;
+    if (engine.resyncSupported && callbacks && callbacks->asioMessage)
+        callbacks->asioMessage(kAsioResyncRequest, 0, nullptr, nullptr);
+}
+
+void AsioSample::publishCounters()
+{
+    if (!hasStatusBlock())
+        return;
+    statusView->inputBlocksLost = engine.inputBlocksLost;
+    statusView->outputGlitches = engine.outputGlitches;
+}
+
+// The converter gone (its calls fail, or its clock brings nothing for half a
+// second): the host is asked once to reset the driver.
+void AsioSample::watchForDeviceLoss()
+{
+    if (engine.resetSent)
+        return;
+    if (!engine.deviceLost) {
+        const DWORD tick = GetTickCount();
+        if (tick - engine.lastProgress < kDeviceLossMs)
+            return;
+        LONGLONG now = 0;
+        if (inputPortsOpen > 0 && inputClock(now) && now < (engine.block + 1) * bufferFrames) {
+            // A long block still being recorded, unless the clock stands still.
+            if (now != engine.watchedClock) {
+                engine.watchedClock = now;
+                engine.watchedSince = tick;
+                return;
             }
-            waveOutWrite(waveOutHandle[port], &header, sizeof header);
-            ring->writeIndex = (ring->writeIndex + 1) % kRingSlots;
-            InterlockedIncrement(&ring->count);
+            if (tick - engine.watchedSince < kDeviceLossMs)
+                return;
         }
     }
+    engine.resetSent = true;
+    ASIOCallbacks* callbacks = hostCallbacks;
+    if (callbacks && callbacks->asioMessage)
+        callbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
 }
 
 void AsioSample::switchWithTimeInfo()

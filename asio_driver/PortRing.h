@@ -1,7 +1,11 @@
 // The per-port ring of wave buffers, kept in a named page-file mapping so that
-// its state can be inspected from outside the host process. The counts are
-// changed only with interlocked operations.
+// its state can be inspected from outside the host process. The engine cuts
+// the data area into as many blocks as fit (StreamDepth.h); the three header
+// fields are a copy of its own indexes for onlookers, written and never read
+// back, since any program of the user can write them.
 #pragma once
+
+#include "StreamDepth.h"
 
 #include <windows.h>
 
@@ -19,6 +23,7 @@ struct PortRing {
 };
 
 static_assert(sizeof(PortRing) == 393228, "ring mapping size");
+static_assert(sizeof(PortRing::slots) == kRingDataBytes, "the data area the engine divides into blocks");
 
 struct PortRingMapping {
     HANDLE mapping = nullptr;

@@ -13,28 +13,45 @@
 namespace rk50 {
 
 BYTE useTimeInfo = 0;
-volatile BYTE callbacksMuted = 1;
-WAVEHDR inputHeaders[kMaxPorts][kRingSlots];
-WAVEHDR outputHeaders[kMaxPorts][kRingSlots];
+std::atomic<bool> callbacksMuted{true};
+WAVEHDR inputHeaders[kMaxPorts][kMaxRingBlocks];
+WAVEHDR outputHeaders[kMaxPorts][kMaxRingBlocks];
+WAVEHDR primingHeaders[kMaxPorts];
 
 namespace {
 
-constexpr int kPrimingBlocks = 4;
+// The silence queued ahead of the first block, in one buffer, so that no
+// stall can come between its parts: the longest lead and a block fit.
+constexpr int kPrimingBytes = kRingDataBytes / 2;
+static_assert(kPrimingBytes >= 6 * (5 * 6144), "four blocks of priming and one more at the largest size");
+BYTE primingSilence[kPrimingBytes];
+
+// Tries to read the input clock and an output position at one instant.
+constexpr int kMeasureTries = 10;
+
 // Room for two halves of 4-byte samples, whatever the width.
 constexpr int kHostBytesPerFrame = 8;
 
 // {00000001-0000-0010-8000-00AA00389B71}
 const GUID kSubtypePcm = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
-void describeSlots(WAVEHDR (&headers)[kRingSlots], PortRing* ring, int port, DWORD bytes)
+// Block k of a port's ring: the ring's data area cut into blocks of bytes.
+void describeSlots(WAVEHDR (&headers)[kMaxRingBlocks], int blocks, PortRing* ring, int port, DWORD bytes)
 {
-    for (int k = 0; k < kRingSlots; ++k) {
+    BYTE* data = &ring->slots[0][0];
+    for (int k = 0; k < blocks; ++k) {
         WAVEHDR& header = headers[k];
         memset(&header, 0, sizeof header);
-        header.lpData = reinterpret_cast<LPSTR>(ring->slots[k]);
+        header.lpData = reinterpret_cast<LPSTR>(data + static_cast<size_t>(k) * bytes);
         header.dwBufferLength = bytes;
         header.dwUser = static_cast<DWORD_PTR>(port) * 65536 + static_cast<DWORD_PTR>(k);
     }
+}
+
+// The device's bytes per frame at a host width: 24-bit samples unless 16.
+int deviceFrameBytes(int sampleBits)
+{
+    return sampleBits == 16 ? 4 : 6;
 }
 
 // One channel's memory; null both halves when it cannot be had.
@@ -61,8 +78,12 @@ ASIOError AsioSample::createBuffers(ASIOBufferInfo* bufferInfos, long numChannel
         return ASE_InvalidParameter;
 
     bufferFrames = static_cast<int>(bufferSize);
+    // What a host needs to line recordings up: a block recorded reaches it
+    // one block after its first frame, and what it writes plays the lead
+    // after the switch; the converter's own delay is beyond the driver.
     reportedInputLatency = bufferFrames;
-    reportedOutputLatency = 2 * bufferFrames;
+    reportedOutputLatency = static_cast<int>(outputLeadFrames(
+        outputDepthMs, bufferFrames, currentRate, ringBlocks(deviceFrameBytes(sampleBits) * bufferFrames)));
     bufferMillis = bufferMillisFor(bufferFrames, currentRate);
 
     bool allocationFailed = false;
@@ -173,11 +194,18 @@ bool AsioSample::openOutputPorts()
             return false;
         }
         ++outputPortsOpen;
-        describeSlots(outputHeaders[p], outputRings[p].view, p, blockBytes);
-        for (WAVEHDR& header : outputHeaders[p]) {
-            if (waveOutPrepareHeader(waveOutHandle[p], &header, sizeof header) != MMSYSERR_NOERROR)
+        const int blocks = engine.out[p].blocks;
+        describeSlots(outputHeaders[p], blocks, outputRings[p].view, p, blockBytes);
+        for (int k = 0; k < blocks; ++k) {
+            if (waveOutPrepareHeader(waveOutHandle[p], &outputHeaders[p][k], sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
                 return false;
         }
+        WAVEHDR& priming = primingHeaders[p];
+        memset(&priming, 0, sizeof priming);
+        priming.lpData = reinterpret_cast<LPSTR>(primingSilence);
+        priming.dwBufferLength = kPrimingBytes;
+        if (waveOutPrepareHeader(waveOutHandle[p], &priming, sizeof priming) != MMSYSERR_NOERROR)
+            return false;
     }
     return true;
 }
@@ -195,18 +223,107 @@ bool AsioSample::openInputPorts()
             return false;
         }
         ++inputPortsOpen;
-        describeSlots(inputHeaders[p], inputRings[p].view, p, blockBytes);
-        for (WAVEHDR& header : inputHeaders[p]) {
+        InputPortState& state = engine.in[p];
+        describeSlots(inputHeaders[p], state.blocks, inputRings[p].view, p, blockBytes);
+        // Queued back to back: buffer k records from frame kB of the clock.
+        for (int k = 0; k < state.blocks; ++k) {
+            WAVEHDR& header = inputHeaders[p][k];
+            state.start[k] = static_cast<LONGLONG>(k) * bufferFrames;
             if (waveInPrepareHeader(waveInHandle[p], &header, sizeof header) != MMSYSERR_NOERROR ||
                 waveInAddBuffer(waveInHandle[p], &header, sizeof header) != MMSYSERR_NOERROR)
                 return false;
         }
+        state.queuedEnd = static_cast<LONGLONG>(state.blocks) * bufferFrames;
     }
+    return true;
+}
+
+bool AsioSample::startInputPorts()
+{
     for (int p = 0; p < kMaxPorts; ++p) {
         if (waveInHandle[p] && waveInStart(waveInHandle[p]) != MMSYSERR_NOERROR)
             return false;
     }
     return true;
+}
+
+// The engine's account for this start: block sizes, how many blocks each
+// ring holds, the input depth and the output lead.
+void AsioSample::planStream()
+{
+    const bool resync = engine.resyncSupported;
+    engine = EngineState();
+    engine.resyncSupported = resync;
+    engine.blockBytes = static_cast<long>(deviceFormat.Format.nBlockAlign) * bufferFrames;
+    const int capacity = ringBlocks(engine.blockBytes);
+    engine.leadFrames = outputLeadFrames(outputDepthMs, bufferFrames, currentRate, capacity);
+    reportedOutputLatency = static_cast<int>(engine.leadFrames);
+    for (int p = 0; p < kMaxPorts; ++p) {
+        engine.in[p].blocks = inputBlocks(bufferFrames, currentRate, capacity);
+        engine.out[p].blocks = capacity;
+    }
+    engine.lastProgress = GetTickCount();
+}
+
+// Silence ahead of the first host block, queued before the input starts so
+// that the output runs first: the lead and one block.
+bool AsioSample::primeOutputs()
+{
+    const long frames = engine.leadFrames + bufferFrames;
+    const DWORD align = deviceFormat.Format.nBlockAlign;
+    for (int p = 0; p < kMaxPorts; ++p) {
+        if (!waveOutHandle[p])
+            continue;
+        WAVEHDR& priming = primingHeaders[p];
+        const long first = frames * static_cast<long>(align) <= kPrimingBytes ? frames : kPrimingBytes / static_cast<long>(align);
+        priming.dwBufferLength = static_cast<DWORD>(first) * align;
+        // Counted before the call, as every write.
+        engine.out[p].written += first;
+        if (waveOutWrite(waveOutHandle[p], &priming, sizeof priming) != MMSYSERR_NOERROR) {
+            engine.out[p].written -= first;
+            return false;
+        }
+        if (frames > first && !writeSilence(p, frames - first))
+            return false;
+    }
+    return true;
+}
+
+// Measures where each output stands on the input's clock and pads it with
+// silence, so that host block 0 plays from frame B + lead: the skew between
+// the two streams' starts is taken out of the round trip.
+void AsioSample::alignOutputs()
+{
+    if (inputPortsOpen == 0)
+        return;
+    for (int p = 0; p < kMaxPorts; ++p) {
+        if (!waveOutHandle[p])
+            continue;
+        OutputPortState& state = engine.out[p];
+        // The reading with the clock moving least around it; exact when it
+        // stood still.
+        LONGLONG bestSpread = -1, before = 0, played = 0, after = 0;
+        for (int attempt = 0; attempt < kMeasureTries && bestSpread != 0; ++attempt) {
+            LONGLONG in1 = 0, out = 0, in2 = 0;
+            if (!inputClock(in1) || !outputPlayed(p, out) || !inputClock(in2))
+                return;
+            if (bestSpread < 0 || in2 - in1 < bestSpread) {
+                bestSpread = in2 - in1;
+                before = in1;
+                played = out;
+                after = in2;
+            }
+        }
+        state.offset = before + (after - before) / 2 - played;
+        if (played >= state.written) {
+            // The priming ran out before the input started: a gap already.
+            ++engine.outputGlitches;
+            state.offset = after - state.written;
+        }
+        const LONGLONG pad = bufferFrames + engine.leadFrames - state.offset - state.written;
+        if (pad > 0)
+            writeSilence(p, static_cast<long>(pad));
+    }
 }
 
 // Resets, unprepares and closes every open port, outputs first.
@@ -216,8 +333,9 @@ void AsioSample::closeWavePorts()
         if (!waveOutHandle[p])
             continue;
         waveOutReset(waveOutHandle[p]);
-        for (WAVEHDR& header : outputHeaders[p])
-            waveOutUnprepareHeader(waveOutHandle[p], &header, sizeof header);
+        for (int k = 0; k < engine.out[p].blocks; ++k)
+            waveOutUnprepareHeader(waveOutHandle[p], &outputHeaders[p][k], sizeof(WAVEHDR));
+        waveOutUnprepareHeader(waveOutHandle[p], &primingHeaders[p], sizeof(WAVEHDR));
         waveOutClose(waveOutHandle[p]);
         waveOutHandle[p] = nullptr;
     }
@@ -227,8 +345,8 @@ void AsioSample::closeWavePorts()
             continue;
         waveInStop(waveInHandle[p]);
         waveInReset(waveInHandle[p]);
-        for (WAVEHDR& header : inputHeaders[p])
-            waveInUnprepareHeader(waveInHandle[p], &header, sizeof header);
+        for (int k = 0; k < engine.in[p].blocks; ++k)
+            waveInUnprepareHeader(waveInHandle[p], &inputHeaders[p][k], sizeof(WAVEHDR));
         waveInClose(waveInHandle[p]);
         waveInHandle[p] = nullptr;
     }
@@ -240,7 +358,7 @@ void AsioSample::closeWavePorts()
 // cleared, so that the next start begins from empty rings.
 void AsioSample::closePortsAfterFailedStart()
 {
-    callbacksMuted = 1;
+    callbacksMuted = true;
     closeWavePorts();
     zeroRings();
 }
@@ -255,9 +373,10 @@ void AsioSample::zeroRings()
             if (!ring)
                 continue;
             memset(ring->slots, 0, sizeof ring->slots);
+            // Written, never read back: the engine keeps its own indexes.
             ring->readIndex = 0;
             ring->writeIndex = 0;
-            InterlockedExchange(&ring->count, 0);
+            ring->count = 0;
         }
     }
 }
@@ -275,35 +394,32 @@ ASIOError AsioSample::start()
     if (!hostCallbacks)
         return ASE_NotPresent;
 
-    callbacksMuted = 0;
+    // Asked once per start, as the published interface wants, before any request.
+    engine.resyncSupported = hostCallbacks->asioMessage(kAsioSelectorSupported, kAsioResyncRequest, nullptr, nullptr) != 0;
+    callbacksMuted = false;
     fillDeviceFormat();
-    if (!openOutputPorts() || !openInputPorts()) {
+    planStream();
+    if (!openOutputPorts() || !openInputPorts() || !primeOutputs() || !startInputPorts()) {
         closePortsAfterFailedStart();
         return ASE_NotPresent;
     }
-    // The rings are silent here, so each output port starts 4 silent blocks ahead.
-    for (int slot = 0; slot < kPrimingBlocks; ++slot) {
-        for (int p = 0; p < kMaxPorts; ++p) {
-            if (!waveOutHandle[p])
-                continue;
-            PortRing* ring = outputRings[p].view;
-            waveOutWrite(waveOutHandle[p], &outputHeaders[p][slot], sizeof(WAVEHDR));
-            InterlockedIncrement(&ring->count);
-            ring->writeIndex = (ring->writeIndex + 1) % kRingSlots;
-        }
-    }
+    alignOutputs();
+    publishCounters();
     positionFrames = 0;
-    silencedBlocks = 0;
     lastSystemTime = ASIOTimeStamp{};
     halfIndex = 0;
-    startStreamingThread(this);
     isStarted = 1;
+    if (!startStreamingThread(this)) {
+        isStarted = 0;
+        closePortsAfterFailedStart();
+        return ASE_NotPresent;
+    }
     return ASE_OK;
 }
 
 ASIOError AsioSample::stop()
 {
-    callbacksMuted = 1;
+    callbacksMuted = true;
     isStarted = 0;
     stopStreamingThread();
     closeWavePorts();

@@ -64,7 +64,11 @@ struct AsioStatusBlock {
     std::int32_t bufferSize;
     std::int32_t activeOutputs;
     std::int32_t activeInputs;
-    std::int32_t reserved[2];
+    // Glitches since the last start, zero until the first: input blocks the
+    // converter recorded while the driver had no buffer queued, and output
+    // gaps (the converter ran out of queued audio). Reserved in the original.
+    std::int32_t inputBlocksLost;
+    std::int32_t outputGlitches;
     std::int32_t outputPortCount;
     char outputPortNames[rk50::kStatusMaxPorts][rk50::kStatusPortNameBytes];
     std::int32_t inputPortCount;
@@ -89,7 +93,8 @@ static_assert(offsetof(AsioStatusBlock, bufferGranularity) == 0x020, "layout");
 static_assert(offsetof(AsioStatusBlock, bufferSize) == 0x024, "layout");
 static_assert(offsetof(AsioStatusBlock, activeOutputs) == 0x028, "layout");
 static_assert(offsetof(AsioStatusBlock, activeInputs) == 0x02C, "layout");
-static_assert(offsetof(AsioStatusBlock, reserved) == 0x030, "layout");
+static_assert(offsetof(AsioStatusBlock, inputBlocksLost) == 0x030, "layout");
+static_assert(offsetof(AsioStatusBlock, outputGlitches) == 0x034, "layout");
 static_assert(offsetof(AsioStatusBlock, outputPortCount) == 0x038, "layout");
 static_assert(offsetof(AsioStatusBlock, outputPortNames) == 0x03C, "layout");
 static_assert(offsetof(AsioStatusBlock, inputPortCount) == 0x23C, "layout");

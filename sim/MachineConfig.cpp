@@ -197,6 +197,20 @@ ParseResult parseMachine(const std::string& text)
                 parseDeviceAccessEntry(key, fields.left, fields.hasRight, fields.right, result.machine.access);
             if (!why.empty())
                 return fail(lineNumber, why);
+        } else if (key == "engine_period_ms" || key == "clock_ppm") {
+            if (fields.hasRight)
+                return fail(lineNumber, "more than one field");
+            Behaviour& behaviour = result.machine.behaviour;
+            if (key == "engine_period_ms" &&
+                !parseDecimal(fields.left, kMaxEnginePeriodMs, behaviour.enginePeriodMs))
+                return fail(lineNumber, "engine_period_ms must be 0 to 100");
+            if (key == "clock_ppm") {
+                const bool negative = !fields.left.empty() && fields.left[0] == '-';
+                long magnitude = 0;
+                if (!parseDecimal(negative ? fields.left.substr(1) : fields.left, kMaxClockPpm, magnitude))
+                    return fail(lineNumber, "clock_ppm must be -200 to 200");
+                behaviour.clockPpm = negative ? -magnitude : magnitude;
+            }
         } else if (key == "source" || key == "loopback_delay" || key == "capture_wav") {
             if (fields.hasRight)
                 return fail(lineNumber, "more than one field");

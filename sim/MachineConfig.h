@@ -40,7 +40,15 @@ struct Behaviour {
     long loopbackDelayFrames = kDefaultLoopbackDelayFrames;
     // Non-empty: what the converter plays is appended to this WAV file.
     std::string capturePath;
+    // Blocks complete only at multiples of this many milliseconds, as the
+    // platform's audio engine hands them over; 0: the moment they are done.
+    long enginePeriodMs = 0;
+    // The converter's clock runs this many millionths fast (negative: slow).
+    long clockPpm = 0;
 };
+
+constexpr long kMaxEnginePeriodMs = 100;
+constexpr long kMaxClockPpm = 200;
 
 struct Machine {
     std::vector<WaveDevice> devices;

@@ -52,6 +52,30 @@ void WINAPI rk50simResetCounters(void)
     InterlockedExchange(&control.blocksRecorded, 0);
     InterlockedExchange(&control.blocksDropped, 0);
     InterlockedExchange(&control.faultsInjected, 0);
+    InterlockedExchange(&control.inputFramesLost, 0);
+    InterlockedExchange(&control.inputLossEvents, 0);
+    InterlockedExchange(&control.outputGapFrames, 0);
+    InterlockedExchange(&control.outputGapEvents, 0);
+}
+
+void WINAPI rk50simReadStreamCounters(RK50SIM_STREAM_COUNTERS* counters)
+{
+    if (!counters)
+        return;
+    ControlBlock& control = controlBlock();
+    counters->inputFramesLost = readField(control.inputFramesLost);
+    counters->inputLossEvents = readField(control.inputLossEvents);
+    counters->outputGapFrames = readField(control.outputGapFrames);
+    counters->outputGapEvents = readField(control.outputGapEvents);
+}
+
+BOOL WINAPI rk50simHoldCompletions(BOOL input, LONG ms)
+{
+    if (ms < 0 || ms > 10000)
+        return FALSE;
+    ControlBlock& control = controlBlock();
+    InterlockedExchange(input ? &control.holdInputMs : &control.holdOutputMs, ms);
+    return TRUE;
 }
 
 BOOL WINAPI rk50simSetSource(LONG source, LONG loopbackDelayFrames)

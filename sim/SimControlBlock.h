@@ -67,6 +67,20 @@ struct ControlBlock {
     LONG reenumeratedNode;
     LONG reenumerateFlags;
     char shutdownMessage[256];      // UTF-8
+    // Streaming glitches of the converter's streams, since the block was
+    // created or the counters last reset: input frames that passed with no
+    // header queued, and output frames played with nothing queued (a gap),
+    // each with the number of separate events.
+    LONG inputFramesLost;
+    LONG inputLossEvents;
+    LONG outputGapFrames;
+    LONG outputGapEvents;
+    // Stall injection: the converter's next input (output) completions are
+    // held for this many milliseconds, once; the stream thread takes the
+    // value (sets it back to 0) when it starts holding.
+    LONG holdInputMs;
+    LONG holdOutputMs;
+    LONG streamReserved[10];
 };
 
 static_assert(offsetof(ControlBlock, captureWavPath) == 108, "control block layout");
@@ -74,7 +88,8 @@ static_assert(offsetof(ControlBlock, chimesPlayed) == 368, "control block layout
 static_assert(offsetof(ControlBlock, trayTip) == 408, "control block layout");
 static_assert(offsetof(ControlBlock, shutdownCalls) == 536, "control block layout");
 static_assert(offsetof(ControlBlock, shutdownMessage) == 584, "control block layout");
-static_assert(sizeof(ControlBlock) == 840, "control block layout");
+static_assert(offsetof(ControlBlock, inputFramesLost) == 840, "control block layout");
+static_assert(sizeof(ControlBlock) == 904, "control block layout");
 
 }  // namespace rk50sim
 

@@ -54,8 +54,17 @@ bool isDeviceFormat(const WAVEFORMATEX* format)
            format->nAvgBytesPerSec == format->nSamplesPerSec * format->nBlockAlign;
 }
 
-// The converter's sample clock: frames since the performance counter's zero.
-// Integer arithmetic keeps frame numbers of streams at one rate comparable.
+// The converter's clock offset from the machine file, read once per process
+// (every stream of one process runs on one clock).
+LONG clockPpm()
+{
+    static const LONG ppm = rk50sim::machineBehaviour().clockPpm;
+    return ppm;
+}
+
+// The converter's sample clock: frames since the performance counter's zero,
+// running clock_ppm millionths fast. Integer arithmetic keeps frame numbers of
+// streams at one rate comparable.
 LONGLONG clockNow(DWORD rate)
 {
     static const LONGLONG frequency = [] {
@@ -65,7 +74,9 @@ LONGLONG clockNow(DWORD rate)
     }();
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
-    return now.QuadPart / frequency * rate + now.QuadPart % frequency * rate / frequency;
+    const LONGLONG frames = now.QuadPart / frequency * rate + now.QuadPart % frequency * rate / frequency;
+    const LONG ppm = clockPpm();
+    return ppm == 0 ? frames : frames + frames / 1000000 * ppm + frames % 1000000 * ppm / 1000000;
 }
 
 rk50sim::PcmFormat pcmFormat(const WAVEFORMATEX* format)
@@ -106,6 +117,11 @@ struct Stream {
     LONGLONG gapStart = -1;     // input: recording with nothing queued since then
     LONGLONG droppedFrames = 0;  // input: not yet counted as whole blocks
     DWORD lastHeaderFrames = 0;
+    LONGLONG enginePeriodFrames = 0;  // completions only at multiples of this; 0: at once
+    // Positions: output frames of completed headers since open or reset;
+    // input clock frames passed while started, before the current start.
+    LONGLONG framesDone = 0;
+    LONGLONG inputStart = -1;  // clock frame of the current waveInStart; -1 while stopped
     rk50sim::CaptureFile capture;
     std::atomic<bool> quit{false};
     HANDLE wake = nullptr;
@@ -254,10 +270,17 @@ void endGap(Stream* stream, LONGLONG now, DWORD blockFrames)
 {
     if (stream->gapStart < 0)
         return;
-    if (now > stream->gapStart)
-        stream->droppedFrames += now - stream->gapStart;
+    const LONGLONG lost = now > stream->gapStart ? now - stream->gapStart : 0;
+    stream->droppedFrames += lost;
     stream->gapStart = -1;
-    if (blockFrames == 0 || !stream->converter)
+    if (!stream->converter)
+        return;
+    if (lost > 0) {
+        rk50sim::ControlBlock& control = rk50sim::controlBlock();
+        InterlockedExchangeAdd(&control.inputFramesLost, static_cast<LONG>(lost));
+        InterlockedIncrement(&control.inputLossEvents);
+    }
+    if (blockFrames == 0)
         return;
     const LONG blocks = static_cast<LONG>(stream->droppedFrames / blockFrames);
     stream->droppedFrames %= blockFrames;
@@ -277,8 +300,12 @@ WAVEHDR* completeDue(Stream* stream, DWORD& waitMs)
         front.start = std::max(now, stream->lastEnd);
     const DWORD frames = headerFrames(stream, front.header);
     const LONGLONG due = front.start + frames;
-    if (now < due) {
-        waitMs = static_cast<DWORD>((due - now) * 1000 / stream->rate) + 1;
+    // The platform's engine hands finished blocks over on its own period.
+    LONGLONG release = due;
+    if (stream->enginePeriodFrames > 0)
+        release = (due + stream->enginePeriodFrames - 1) / stream->enginePeriodFrames * stream->enginePeriodFrames;
+    if (now < release) {
+        waitMs = static_cast<DWORD>((release - now) * 1000 / stream->rate) + 1;
         return nullptr;
     }
     const Queued done = front;
@@ -286,6 +313,8 @@ WAVEHDR* completeDue(Stream* stream, DWORD& waitMs)
     finishHeader(stream, done, frames, true);
     stream->lastEnd = due;
     stream->lastHeaderFrames = frames;
+    if (stream->direction == Direction::Out)
+        stream->framesDone += frames;
     if (stream->direction == Direction::In) {
         // Recording goes on back to back into the next header, or into nothing.
         if (!stream->queue.empty() && stream->queue.front().start < 0)
@@ -299,9 +328,26 @@ WAVEHDR* completeDue(Stream* stream, DWORD& waitMs)
     return done.header;
 }
 
+// Takes an injected stall meant for this stream and sits it out; the clock,
+// and with it every queued buffer, runs on meanwhile.
+void holdIfAsked(Stream* stream)
+{
+    if (!stream->converter)
+        return;
+    rk50sim::ControlBlock& control = rk50sim::controlBlock();
+    volatile LONG& field = stream->direction == Direction::In ? control.holdInputMs : control.holdOutputMs;
+    if (rk50sim::readField(field) == 0)
+        return;
+    const LONG ms = InterlockedExchange(&field, 0);
+    const DWORD until = GetTickCount() + static_cast<DWORD>(ms);
+    while (!stream->quit && static_cast<LONG>(until - GetTickCount()) > 0)
+        Sleep(1);
+}
+
 void runStream(Stream* stream)
 {
     while (!stream->quit) {
+        holdIfAsked(stream);
         WAVEHDR* completed = nullptr;
         DWORD waitMs = INFINITE;
         {
@@ -311,7 +357,8 @@ void runStream(Stream* stream)
         if (completed)
             notify(stream, stream->doneMessage(), reinterpret_cast<DWORD_PTR>(completed));
         else
-            WaitForSingleObject(stream->wake, waitMs);
+            // A hold asked meanwhile is taken within 10 ms.
+            WaitForSingleObject(stream->wake, stream->converter ? std::min<DWORD>(waitMs, 10) : waitMs);
     }
 }
 
@@ -352,7 +399,10 @@ std::vector<WAVEHDR*> takeQueue(Stream* stream, bool stopRunning, bool onlyFront
     if (stopRunning) {
         stream->running = false;
         stream->gapStart = -1;
+        stream->inputStart = -1;
     }
+    if (!onlyFront)
+        stream->framesDone = 0;  // a reset starts the position again
     SetEvent(stream->wake);
     return taken;
 }
@@ -439,10 +489,19 @@ MMRESULT open(Direction direction, HANDLE* result, UINT id, const WAVEFORMATEX* 
     stream->rate = format->nSamplesPerSec;
     stream->blockAlign = format->nBlockAlign;
     stream->running = direction == Direction::Out;
+    if (stream->converter)
+        stream->enginePeriodFrames =
+            static_cast<LONGLONG>(stream->rate) * rk50sim::machineBehaviour().enginePeriodMs / 1000;
     stream->wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!stream->wake) {
         delete stream;
         return MMSYSERR_NOMEM;
+    }
+    if (stream->converter && direction == Direction::Out) {
+        // The loop's memory is made now, not inside the first write, which
+        // would then stall the client's priming for milliseconds.
+        std::lock_guard<std::mutex> loopGuard(loopLock);
+        loopback.write(stream->format, 0, nullptr, 0);
     }
     stream->worker = std::thread(runStream, stream);
     {
@@ -511,17 +570,38 @@ MMRESULT unprepare(Direction direction, HANDLE handle, WAVEHDR* header, UINT siz
 // the first write; input records back to back while started.
 LONGLONG queuedStart(Stream* stream, LONGLONG now, DWORD frames)
 {
-    if (!stream->queue.empty()) {
-        const Queued& last = stream->queue.back();
-        return last.start < 0 ? -1 : last.start + headerFrames(stream, last.header);
-    }
     if (stream->direction == Direction::In) {
+        if (!stream->queue.empty()) {
+            const Queued& last = stream->queue.back();
+            if (last.start < 0)
+                return -1;
+            const LONGLONG end = last.start + headerFrames(stream, last.header);
+            if (end >= now || !stream->running)
+                return end;
+            // The queued buffers were all recorded (their completions held):
+            // what passed since the last one ended is lost.
+            stream->gapStart = end;
+            endGap(stream, now, frames);
+            return now;
+        }
         if (!stream->running)
             return -1;
         endGap(stream, now, frames);
         return now;
     }
-    return std::max(now, stream->lastEnd);
+    // Output plays what is queued back to back; once that has all played,
+    // the converter plays silence until the next buffer arrives: a gap.
+    LONGLONG end = stream->lastEnd;
+    if (!stream->queue.empty()) {
+        const Queued& last = stream->queue.back();
+        end = last.start + headerFrames(stream, last.header);
+    }
+    if (end >= 0 && now > end && stream->converter) {
+        rk50sim::ControlBlock& control = rk50sim::controlBlock();
+        InterlockedExchangeAdd(&control.outputGapFrames, static_cast<LONG>(now - end));
+        InterlockedIncrement(&control.outputGapEvents);
+    }
+    return std::max(now, end);
 }
 
 MMRESULT enqueue(Direction direction, HANDLE handle, WAVEHDR* header, UINT size)
@@ -585,6 +665,7 @@ MMRESULT startInput(HANDLE handle)
     const LONGLONG now = clockNow(stream->rate);
     stream->running = true;
     stream->lastEnd = -1;
+    stream->inputStart = now;
     if (stream->origin < 0)
         stream->origin = now;
     LONGLONG start = now;
@@ -595,6 +676,42 @@ MMRESULT startInput(HANDLE handle)
     if (stream->queue.empty())
         stream->gapStart = now;
     SetEvent(stream->wake);
+    return MMSYSERR_NOERROR;
+}
+
+// Output: frames played from queued buffers since open or reset (gaps not
+// counted); input: clock frames passed since waveInStart, recorded or not.
+MMRESULT position(Direction direction, HANDLE handle, MMTIME* time, UINT size)
+{
+    if (!time || size < sizeof(MMTIME))
+        return MMSYSERR_INVALPARAM;
+    Stream* stream = findStream(handle, direction);
+    if (!stream)
+        return MMSYSERR_INVALHANDLE;
+    LONGLONG frames = 0;
+    {
+        std::lock_guard<std::mutex> guard(stream->lock);
+        if (!alive(stream))
+            return MMSYSERR_NODRIVER;  // as for a removed device
+        const LONGLONG now = clockNow(stream->rate);
+        if (direction == Direction::Out) {
+            frames = stream->framesDone;
+            for (const Queued& queued : stream->queue) {
+                if (queued.start < 0 || now <= queued.start)
+                    break;
+                frames += std::min<LONGLONG>(now - queued.start, headerFrames(stream, queued.header));
+            }
+        } else if (stream->inputStart >= 0) {
+            frames = now - stream->inputStart;
+        }
+    }
+    if (time->wType == TIME_SAMPLES) {
+        time->u.sample = static_cast<DWORD>(frames);
+    } else {
+        // As the platform does: a format it does not keep becomes bytes.
+        time->wType = TIME_BYTES;
+        time->u.cb = static_cast<DWORD>(frames * stream->blockAlign);
+    }
     return MMSYSERR_NOERROR;
 }
 
@@ -728,6 +845,21 @@ MMRESULT WINAPI waveInReset(HWAVEIN handle)
 MMRESULT WINAPI waveOutReset(HWAVEOUT handle)
 {
     return counted([&] { return handBack(Direction::Out, handle, false, false); });
+}
+
+MMRESULT WINAPI waveInGetPosition(HWAVEIN handle, LPMMTIME time, UINT size)
+{
+    return position(Direction::In, handle, time, size);
+}
+
+MMRESULT WINAPI waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT size)
+{
+    return position(Direction::Out, handle, time, size);
+}
+
+LONGLONG WINAPI rk50simClockFrames(DWORD rate)
+{
+    return clockNow(rate);
 }
 
 MMRESULT WINAPI rk50simStreamClock(HANDLE wave, LONGLONG* clockFrame)

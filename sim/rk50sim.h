@@ -29,6 +29,27 @@ typedef struct RK50SIM_COUNTERS {
     LONG plugged; /* 1 or 0 */
 } RK50SIM_COUNTERS;
 
+/* Glitches of the converter's streams: input frames that passed with no
+ * buffer queued, output frames played with nothing queued (gaps), and how many
+ * separate events each. */
+typedef struct RK50SIM_STREAM_COUNTERS {
+    LONG inputFramesLost;
+    LONG inputLossEvents;
+    LONG outputGapFrames;
+    LONG outputGapEvents;
+} RK50SIM_STREAM_COUNTERS;
+
+void WINAPI rk50simReadStreamCounters(RK50SIM_STREAM_COUNTERS* counters);
+/* Holds the completions of the converter's input (input TRUE) or output
+ * stream for ms milliseconds, once, as a stalled platform does: the clock runs
+ * on, the queued buffers record or play on time, and nothing is handed back
+ * until the hold ends. 0 withdraws a hold not yet taken. FALSE for ms outside
+ * 0..10000. */
+BOOL WINAPI rk50simHoldCompletions(BOOL input, LONG ms);
+/* The converter's sample clock at rate, in frames (the clock the streams
+ * run on, clock_ppm included). */
+LONGLONG WINAPI rk50simClockFrames(DWORD rate);
+
 /* Plugs (TRUE) or unplugs (FALSE) the converter; returns whether it was
  * plugged before. Every change of state advances the generation. */
 BOOL WINAPI rk50simSetPlugged(BOOL plugged);
@@ -38,7 +59,8 @@ BOOL WINAPI rk50simSetPlugged(BOOL plugged);
  * it. Returns whether it was plugged before. */
 BOOL WINAPI rk50simSetPluggedUnannounced(BOOL plugged);
 void WINAPI rk50simReadCounters(RK50SIM_COUNTERS* counters);
-/* Zeroes the played, recorded, dropped and injected counters. */
+/* Zeroes the played, recorded, dropped and injected counters and the stream
+ * glitch counters. */
 void WINAPI rk50simResetCounters(void);
 /* Source for the recordings from the next block on; a delay of 0 keeps the
  * machine file's. FALSE for an unknown source or a delay out of range. */

@@ -59,9 +59,21 @@ with_wine_prefix() {
             "$WINESERVER" -k >/dev/null 2>&1
             exit 1
         fi
+        # All windows inside one virtual desktop: without a window manager,
+        # every window hidden or destroyed on the bare X screen waits 2-4 s
+        # for a withdrawal that never comes. The desktop is made with the
+        # server, so the server starts again after the setting.
+        "$WINELOADER" reg add "HKCU\\Software\\Wine\\Explorer" /v Desktop /d Default /f >/dev/null 2>&1 &&
+        "$WINELOADER" reg add "HKCU\\Software\\Wine\\Explorer\\Desktops" /v Default /d 1024x768 /f \
+            >/dev/null 2>&1 || { echo "cannot set the virtual desktop of $WINEPREFIX" >&2; "$WINESERVER" -k; exit 1; }
+        "$WINESERVER" -k >/dev/null 2>&1
+        "$WINESERVER" -w
         # Keep one server for the whole run, so that no test process starts
         # (and holds the output pipe of) a server of its own.
         "$WINESERVER" -p
+        # Made now with its output in a file: a desktop started by a test
+        # would hold the output pipe of that test open after it ends.
+        "$WINELOADER" explorer /desktop=Default,1024x768 >"$WINEPREFIX.desktop.log" 2>&1 &
         "$@"
         rc=$?
         "$WINESERVER" -k >/dev/null 2>&1

@@ -6,6 +6,7 @@ set -u
 build="$1"
 out="$build/demo"
 seconds=${DEMO_SECONDS:-4}
+depth=${DEMO_DEPTH:-120}
 mkdir -p "$out"
 find "$out" -maxdepth 1 -type f -delete
 
@@ -13,7 +14,7 @@ find "$out" -maxdepth 1 -type f -delete
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 "$WINELOADER" explorer /desktop=RK50Demo,1024x768 "$(windows_path "$build/bin/sim/product_tour.exe")" \
-    "$(windows_path "$out")" --seconds "$seconds" >"$out/explorer.txt" 2>&1 &
+    "$(windows_path "$out")" --seconds "$seconds" --output-depth "$depth" >"$out/explorer.txt" 2>&1 &
 
 # The tour's progress lines as they come, until its verdict (or 3 minutes).
 shown=0

@@ -26,6 +26,9 @@ TEST(HostCommandLine, AcceptsAndRefuses)
         {{"info", "--bits", "24"}, false, Command::None},
         {{"loopback", "--rate", "96000", "--bits", "32", "--buffer", "128", "--seconds", "20"}, true, Command::Loopback},
         {{"loopback", "--record", "in.wav"}, true, Command::Loopback},
+        {{"loopback", "--expect-delay", "1000"}, true, Command::Loopback},
+        {{"loopback", "--expect-delay", "-1"}, false, Command::None},
+        {{"play", "--tone", "440", "--expect-delay", "10"}, false, Command::None},
         {{"play", "a.wav"}, true, Command::Play},
         {{"play", "--tone", "440"}, true, Command::Play},
         {{"play"}, false, Command::None},
@@ -134,6 +137,9 @@ TEST(HostClicks, FindsTheRoundTrip)
             EXPECT_EQ(result.latencyFrames, c.delay);
             EXPECT_GE(result.clicksFound, 2) << c.delay;
             EXPECT_EQ(result.clicksOff, 0) << c.delay;
+            EXPECT_EQ(result.clicksMissing, 0) << c.delay;
+            EXPECT_EQ(result.minFrames, c.delay);
+            EXPECT_EQ(result.maxFrames, c.delay);
         }
     }
     // A stray spike elsewhere is reported, not taken for the train.
@@ -144,6 +150,27 @@ TEST(HostClicks, FindsTheRoundTrip)
     EXPECT_EQ(result.latencyFrames, 200);
     EXPECT_EQ(result.clicksFound, 3);
     EXPECT_EQ(result.clicksOff, 1);
+    EXPECT_EQ(result.clicksMissing, 2) << "the clicks sent at 3100 and 4100 never came back";
+    EXPECT_EQ(result.minFrames, -200) << "the spike, taken against the click nearest to it";
+    EXPECT_EQ(result.medianFrames, 200);
+    EXPECT_EQ(result.maxFrames, 200);
+}
+
+TEST(HostClicks, ARoundTripThatMovesShowsInItsSpread)
+{
+    // Clicks every 1000 frames from 100; the first two come back 300 frames
+    // later, the rest 340 later, as after a glitch that shifted the stream.
+    std::vector<std::int32_t> recorded(5200, 0);
+    for (int k = 0; k < 5; ++k)
+        recorded[static_cast<std::size_t>(100 + 1000 * k + (k < 2 ? 300 : 340))] = 0x40000000;
+    const LatencyResult result = findClickLatency(recorded, 1000, 100);
+    EXPECT_EQ(result.latencyFrames, 300);
+    EXPECT_EQ(result.clicksFound, 2);
+    EXPECT_EQ(result.clicksOff, 3);
+    EXPECT_EQ(result.minFrames, 300);
+    EXPECT_EQ(result.medianFrames, 340);
+    EXPECT_EQ(result.maxFrames, 340);
+    EXPECT_EQ(result.clicksMissing, 3) << "counted against the first latency";
 }
 
 TEST(HostSignals, ToneHasItsPeriodAndLevel)

@@ -101,6 +101,12 @@ TEST(MachineConfig, RefusedTextsNameTheirLineAndLeaveNoDevices)
         {"loopback_delay = 10ms", 1, "loopback_delay"},
         {"loopback_delay =", 1, "loopback_delay"},
         {"capture_wav =", 1, "capture_wav"},
+        {"engine_period_ms = 101", 1, "engine_period_ms"},
+        {"engine_period_ms = -10", 1, "engine_period_ms"},
+        {"clock_ppm = 201", 1, "clock_ppm"},
+        {"clock_ppm = --5", 1, "clock_ppm"},
+        {"clock_ppm = -", 1, "clock_ppm"},
+        {"clock_ppm = 5 | 6", 1, "one field"},
         {"capture_wav = C:\\" + std::string(300, 'x'), 1, "capture_wav"},
     };
     for (const Case& c : cases) {
@@ -120,6 +126,8 @@ TEST(MachineConfig, BehaviourKeysAndTheirDefaults)
     EXPECT_EQ(plain.machine.behaviour.source, rk50sim::Source::Silence);
     EXPECT_EQ(plain.machine.behaviour.loopbackDelayFrames, 1000);
     EXPECT_EQ(plain.machine.behaviour.capturePath, "");
+    EXPECT_EQ(plain.machine.behaviour.enginePeriodMs, 0) << "ideal by default";
+    EXPECT_EQ(plain.machine.behaviour.clockPpm, 0) << "ideal by default";
 
     const auto set = parseMachine(
         "source = Loopback\n"
@@ -144,6 +152,12 @@ TEST(MachineConfig, BehaviourKeysAndTheirDefaults)
         EXPECT_EQ(result.machine.behaviour.source, c.source) << c.text << ": the last line wins";
     }
     EXPECT_EQ(parseMachine("loopback_delay = 192000").machine.behaviour.loopbackDelayFrames, 192000);
+
+    const auto lessIdeal = parseMachine("engine_period_ms = 10\nclock_ppm = -200\n");
+    ASSERT_TRUE(lessIdeal.ok) << lessIdeal.error;
+    EXPECT_EQ(lessIdeal.machine.behaviour.enginePeriodMs, 10);
+    EXPECT_EQ(lessIdeal.machine.behaviour.clockPpm, -200);
+    EXPECT_EQ(parseMachine("clock_ppm = 200").machine.behaviour.clockPpm, 200);
 }
 
 TEST(MachineConfig, ConverterPathsCarryItsIdsInAnyCase)

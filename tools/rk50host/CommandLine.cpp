@@ -9,7 +9,7 @@ const char kUsage[] =
     "usage: rk50host info [--driver NAME]\n"
     "       rk50host play (FILE.wav | --tone HZ) [options]\n"
     "       rk50host record FILE.wav [options]\n"
-    "       rk50host loopback [--record FILE.wav] [options]\n"
+    "       rk50host loopback [--record FILE.wav] [--expect-delay FRAMES] [options]\n"
     "options: --driver NAME  --rate HZ  --bits 16|24|32  --buffer FRAMES  --seconds S\n";
 
 namespace {
@@ -81,6 +81,9 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& line, cons
             line.bufferFrames = static_cast<long>(number);
         } else if (strcmp(arg, "--seconds") == 0 && number > 0 && number <= 3600) {
             line.seconds = number;
+        } else if (strcmp(arg, "--expect-delay") == 0 && line.command == Command::Loopback && number >= 0 &&
+                   number <= 1000000) {
+            line.expectedDelay = static_cast<long>(number);
         } else if (strcmp(arg, "--tone") == 0 && line.command == Command::Play && number > 0) {
             line.toneHz = number;
         } else {

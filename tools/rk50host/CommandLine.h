@@ -15,6 +15,9 @@ struct CommandLine {
     double toneHz = 0;              // play: a tone instead of a file
     const char* playPath = nullptr; // play: the WAV file
     const char* recordPath = nullptr;
+    // loopback: the converter's own delay; the verdict then also wants the
+    // round trip to be the reported latencies plus it (within 16 frames).
+    long expectedDelay = -1;
 };
 
 // False with a short reason for anything it does not understand.

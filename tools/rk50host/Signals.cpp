@@ -1,5 +1,6 @@
 #include "Signals.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace rk50host {
@@ -29,24 +30,41 @@ LatencyResult findClickLatency(const std::vector<std::int32_t>& recorded, std::u
     LatencyResult result;
     if (interval == 0)
         return result;
+    const std::int64_t spacing = static_cast<std::int64_t>(interval);
+    const std::int64_t first = static_cast<std::int64_t>(offset);
     // A click heard through real converters rings for a few samples.
     const std::size_t ringing = interval / 4 < 64 ? interval / 4 : 64;
+    std::vector<long> roundTrips;
     for (std::size_t i = 0; i < recorded.size(); ++i) {
         if (recorded[i] < kQuarterScale)
             continue;
+        const std::int64_t heard = static_cast<std::int64_t>(i);
         if (!result.found) {
             // The first click heard is the first one played: the train is
             // spaced wider than any round trip the driver can have.
             result.found = true;
-            result.latencyFrames = static_cast<long>(static_cast<std::int64_t>(i) - static_cast<std::int64_t>(offset));
+            result.latencyFrames = static_cast<long>(heard - first);
         }
-        const std::int64_t sent = static_cast<std::int64_t>(i) - result.latencyFrames - static_cast<std::int64_t>(offset);
-        if (sent >= 0 && sent % static_cast<std::int64_t>(interval) == 0)
+        // The click of the train this one most likely is.
+        const std::int64_t sinceFirst = heard - first - result.latencyFrames;
+        const std::int64_t k = sinceFirst >= 0 ? (sinceFirst + spacing / 2) / spacing : -((spacing / 2 - sinceFirst) / spacing);
+        const long roundTrip = static_cast<long>(heard - first - k * spacing);
+        roundTrips.push_back(roundTrip);
+        if (roundTrip == result.latencyFrames)
             ++result.clicksFound;
         else
             ++result.clicksOff;
         i += ringing;
     }
+    if (!result.found)
+        return result;
+    const std::int64_t lastHeardable = static_cast<std::int64_t>(recorded.size()) - 1 - result.latencyFrames - first;
+    const int expected = lastHeardable < 0 ? 0 : static_cast<int>(lastHeardable / spacing) + 1;
+    result.clicksMissing = expected > result.clicksFound ? expected - result.clicksFound : 0;
+    std::sort(roundTrips.begin(), roundTrips.end());
+    result.minFrames = roundTrips.front();
+    result.maxFrames = roundTrips.back();
+    result.medianFrames = roundTrips[roundTrips.size() / 2];
     return result;
 }
 

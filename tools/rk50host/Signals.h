@@ -19,6 +19,12 @@ struct LatencyResult {
     long latencyFrames = 0;  // input index of the first click minus its output index
     int clicksFound = 0;     // clicks in the recording at the same latency
     int clicksOff = 0;       // clicks found at another latency
+    int clicksMissing = 0;   // clicks of the train after the first one that never came back
+    // The round trip of every click heard, each taken against the click of
+    // the train nearest to where the first latency puts it.
+    long minFrames = 0;
+    long medianFrames = 0;
+    long maxFrames = 0;
 };
 
 // Finds the clicks of a click train (interval, offset) in recorded mono

@@ -4,9 +4,11 @@
 #include "Signals.h"
 
 #include "shared/StatusBlockMapping.h"
+#include "sim/rk50sim.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace rk50host {
@@ -27,10 +29,45 @@ struct LiveState {
     std::size_t recordedFrames = 0;
     std::vector<LONGLONG> switchTimes;
     volatile LONG switches = 0;
+    volatile LONG resyncRequests = 0;
+    volatile LONG resetRequests = 0;
     HANDLE switchThread = nullptr;  // the thread that calls the switches
 };
 
 LiveState live;
+
+// The simulated converter's clock and counters, when the driver loaded the
+// simulator into this process; all null with a real converter.
+struct SimulatorView {
+    decltype(&rk50simClockFrames) clockFrames = nullptr;
+    decltype(&rk50simReadStreamCounters) readStreamCounters = nullptr;
+
+    void find()
+    {
+        HMODULE sim = GetModuleHandleA("rk50sim.dll");
+        if (!sim)
+            return;
+        clockFrames = reinterpret_cast<decltype(clockFrames)>(
+            reinterpret_cast<void*>(GetProcAddress(sim, "rk50simClockFrames")));
+        readStreamCounters = reinterpret_cast<decltype(readStreamCounters)>(
+            reinterpret_cast<void*>(GetProcAddress(sim, "rk50simReadStreamCounters")));
+    }
+};
+
+// The driver's glitch counters, published in the status block.
+bool readDriverCounters(long& inputBlocksLost, long& outputGlitches)
+{
+    rk50::StatusBlockMapping block;
+    if (!rk50::openStatusBlockMapping(block))
+        return false;
+    const bool valid = rk50::isStatusBlockValid(block.view);
+    if (valid) {
+        inputBlocksLost = block.view->inputBlocksLost;
+        outputGlitches = block.view->outputGlitches;
+    }
+    rk50::closeStatusBlockMapping(block);
+    return valid;
+}
 
 int sampleBytes(ASIOSampleType type)
 {
@@ -129,7 +166,14 @@ long __cdecl asioMessage(long selector, long value, void*, double*)
 {
     switch (selector) {
     case kAsioSelectorSupported:
-        return value == kAsioSupportsTimeInfo || value == kAsioEngineVersion;
+        return value == kAsioSupportsTimeInfo || value == kAsioEngineVersion || value == kAsioResyncRequest ||
+               value == kAsioResetRequest;
+    case kAsioResyncRequest:
+        InterlockedIncrement(&live.resyncRequests);
+        return 1;
+    case kAsioResetRequest:
+        InterlockedIncrement(&live.resetRequests);
+        return 1;
     case kAsioEngineVersion:
         return 2;
     case kAsioSupportsTimeInfo:
@@ -232,11 +276,23 @@ bool StreamSession::run(const StreamSettings& settings, StreamReport& report)
         return false;
     }
     driver_->getLatencies(&report.inputLatency, &report.outputLatency);
+    // Clicks spaced wider than any round trip these latencies allow.
+    const std::uint64_t roundTripBound = 4 * static_cast<std::uint64_t>(report.inputLatency + report.outputLatency);
+    if (roundTripBound > report.clickInterval)
+        live.clickInterval = report.clickInterval = roundTripBound;
 
+    SimulatorView sim;
+    sim.find();
+    RK50SIM_STREAM_COUNTERS simBefore = {};
+    if (sim.readStreamCounters)
+        sim.readStreamCounters(&simBefore);
+    const DWORD clockRate = static_cast<DWORD>(settings.rate);
     LARGE_INTEGER frequency, started, stopped;
     QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&started);
     status = driver_->start();
+    // Blocks are due from here: the converter runs by the time start returns.
+    QueryPerformanceCounter(&started);
+    const LONGLONG clockStarted = sim.clockFrames ? sim.clockFrames(clockRate) : 0;
     if (status != ASE_OK) {
         fprintf(stderr, "rk50host: start: %s\n", rk50::asioErrorName(status).c_str());
         driver_->disposeBuffers();
@@ -244,30 +300,36 @@ bool StreamSession::run(const StreamSettings& settings, StreamReport& report)
     }
     Sleep(static_cast<DWORD>(settings.seconds * 1000));
     QueryPerformanceCounter(&stopped);
+    const LONGLONG clockStopped = sim.clockFrames ? sim.clockFrames(clockRate) : 0;
     // Read while the thread still runs: its times go with it.
     report.threadCpuSeconds = threadCpuSeconds(live.switchThread);
     driver_->stop();
+    if (sim.readStreamCounters) {
+        RK50SIM_STREAM_COUNTERS simAfter = {};
+        sim.readStreamCounters(&simAfter);
+        report.inputFramesLost = simAfter.inputFramesLost - simBefore.inputFramesLost;
+        report.inputLossEvents = simAfter.inputLossEvents - simBefore.inputLossEvents;
+        report.outputGapFrames = simAfter.outputGapFrames - simBefore.outputGapFrames;
+        report.outputGapEvents = simAfter.outputGapEvents - simBefore.outputGapEvents;
+    }
+    if (sim.clockFrames)
+        report.dueConverter = static_cast<long>((clockStopped - clockStarted) / report.bufferFrames);
+    if (!readDriverCounters(report.driverInputBlocksLost, report.driverOutputGlitches))
+        report.driverInputBlocksLost = report.driverOutputGlitches = -1;
     driver_->disposeBuffers();
 
     report.switches = live.switches;
+    report.resyncRequests = live.resyncRequests;
+    report.resetRequests = live.resetRequests;
     report.seconds = static_cast<double>(stopped.QuadPart - started.QuadPart) / static_cast<double>(frequency.QuadPart);
     const std::size_t timed = static_cast<std::size_t>(report.switches) < live.switchTimes.size()
                                   ? static_cast<std::size_t>(report.switches)
                                   : live.switchTimes.size();
-    if (timed > 0) {
-        // Switch n is due one period after switch n - 1, on the device's clock
-        // as the first switch shows it; half a period of slack for the pacing.
-        const double ticksPerPeriod = period * static_cast<double>(frequency.QuadPart);
-        const double first = static_cast<double>(live.switchTimes[0]);
-        for (std::size_t n = 0; n < timed; ++n) {
-            const double due = first + static_cast<double>(n) * ticksPerPeriod;
-            if (static_cast<double>(live.switchTimes[n]) - due > ticksPerPeriod)
-                ++report.lateSwitches;
-        }
-        report.switchesDue =
-            static_cast<long>((static_cast<double>(stopped.QuadPart) - first) / ticksPerPeriod + 0.5);
-        if (report.switchesDue > report.switches)
-            report.lostBlocks = report.switchesDue - report.switches;
+    report.dueWall = static_cast<long>(report.seconds / period);
+    const double ticksPerMs = static_cast<double>(frequency.QuadPart) / 1000.0;
+    for (std::size_t n = 1; n < timed; ++n) {
+        const double gap = static_cast<double>(live.switchTimes[n] - live.switchTimes[n - 1]) / ticksPerMs;
+        report.longestSwitchGapMs = std::max(report.longestSwitchGapMs, gap);
     }
     if (live.switchThread)
         CloseHandle(live.switchThread);
@@ -278,12 +340,58 @@ bool StreamSession::run(const StreamSettings& settings, StreamReport& report)
     return true;
 }
 
+std::vector<std::string> streamGlitches(const StreamReport& report)
+{
+    std::vector<std::string> why;
+    char text[160];
+    if (report.dueConverter >= 0 && report.switches + 2 < report.dueConverter) {
+        snprintf(text, sizeof text, "%ld switches where the converter's clock made %ld blocks", report.switches,
+                 report.dueConverter);
+        why.push_back(text);
+    }
+    if (report.inputFramesLost > 0) {
+        snprintf(text, sizeof text, "%ld input frames lost in %ld events", report.inputFramesLost,
+                 report.inputLossEvents);
+        why.push_back(text);
+    }
+    if (report.outputGapFrames > 0) {
+        snprintf(text, sizeof text, "%ld output gap frames in %ld events", report.outputGapFrames,
+                 report.outputGapEvents);
+        why.push_back(text);
+    }
+    if (report.resetRequests > 0)
+        why.push_back("the driver asked for a reset");
+    if (report.driverInputBlocksLost > 0 || report.driverOutputGlitches > 0) {
+        snprintf(text, sizeof text, "the driver counted %ld input blocks lost and %ld output glitches",
+                 report.driverInputBlocksLost, report.driverOutputGlitches);
+        why.push_back(text);
+    }
+    return why;
+}
+
 void printStreamReport(const StreamReport& report, FILE* out)
 {
     fprintf(out, "rate %.0f Hz, buffer %ld frames, %d bits\n", report.rate, report.bufferFrames, report.bits);
     fprintf(out, "reported latency: input %ld, output %ld frames\n", report.inputLatency, report.outputLatency);
-    fprintf(out, "buffer switches: %ld received, %ld due in %.2f s; %ld late, %ld lost\n", report.switches,
-            report.switchesDue, report.seconds, report.lateSwitches, report.lostBlocks);
+    if (report.dueConverter >= 0)
+        fprintf(out, "buffer switches: %ld received in %.2f s; due %ld on the converter's clock (%.4f), %ld on the wall clock (%.4f)\n",
+                report.switches, report.seconds, report.dueConverter,
+                report.dueConverter ? static_cast<double>(report.switches) / static_cast<double>(report.dueConverter) : 0.0,
+                report.dueWall, report.dueWall ? static_cast<double>(report.switches) / static_cast<double>(report.dueWall) : 0.0);
+    else
+        fprintf(out, "buffer switches: %ld received in %.2f s; due %ld on the wall clock (%.4f)\n", report.switches,
+                report.seconds, report.dueWall,
+                report.dueWall ? static_cast<double>(report.switches) / static_cast<double>(report.dueWall) : 0.0);
+    fprintf(out, "longest wait between two switches: %.1f ms\n", report.longestSwitchGapMs);
+    if (report.inputFramesLost >= 0)
+        fprintf(out, "converter: %ld input frames lost (%ld events), %ld output gap frames (%ld events)\n",
+                report.inputFramesLost, report.inputLossEvents, report.outputGapFrames, report.outputGapEvents);
+    else
+        fprintf(out, "converter: not simulated, its own counts unknown\n");
+    if (report.driverInputBlocksLost >= 0)
+        fprintf(out, "driver: %ld input blocks lost, %ld output glitches\n", report.driverInputBlocksLost,
+                report.driverOutputGlitches);
+    fprintf(out, "requests from the driver: %ld resync, %ld reset\n", report.resyncRequests, report.resetRequests);
     if (report.threadCpuSeconds >= 0 && report.seconds > 0)
         fprintf(out, "streaming thread: %.3f s of CPU, %.2f %% of a core\n", report.threadCpuSeconds,
                 100.0 * report.threadCpuSeconds / report.seconds);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace rk50host {
@@ -34,15 +35,33 @@ struct StreamReport {
     long inputLatency = 0;
     long outputLatency = 0;
     long switches = 0;
-    long switchesDue = 0;
-    long lateSwitches = 0;  // more than one block period behind the device clock
-    long lostBlocks = 0;    // due and never received
+    // Switches due from start to stop on the converter's clock (-1 when the
+    // converter is real and its clock unknown) and on the wall clock.
+    long dueConverter = -1;
+    long dueWall = 0;
     double seconds = 0;
     double threadCpuSeconds = -1;  // the driver's streaming thread; -1 unknown
+    double longestSwitchGapMs = 0;  // the longest wait between two switches
+    // What the simulated converter counted over the run; -1 when no
+    // simulator is in the process.
+    long inputFramesLost = -1;
+    long inputLossEvents = -1;
+    long outputGapFrames = -1;
+    long outputGapEvents = -1;
+    // The driver's own counters in the status block after the run; -1 when
+    // the block cannot be read.
+    long driverInputBlocksLost = -1;
+    long driverOutputGlitches = -1;
+    long resyncRequests = 0;  // kAsioResyncRequest received
+    long resetRequests = 0;   // kAsioResetRequest received
     std::uint64_t clickInterval = 0;
     std::uint64_t clickOffset = 0;
     std::vector<std::int32_t> recorded;  // interleaved stereo, left-justified
 };
+
+// Why a run was not clean; empty when it was. Switches may trail the
+// converter's clock by the block in progress and one more handed over at stop.
+std::vector<std::string> streamGlitches(const StreamReport& report);
 
 class StreamSession {
 public:

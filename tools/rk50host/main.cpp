@@ -12,6 +12,8 @@
 #include "WavFile.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -49,7 +51,8 @@ int stream(IASIO* driver, const rk50host::CommandLine& line)
     if (!session.run(settings, report))
         return 1;
     rk50host::printStreamReport(report, stdout);
-    int result = report.lostBlocks == 0 ? 0 : 4;
+    std::vector<std::string> glitches = rk50host::streamGlitches(report);
+    int result = 0;
     if (line.command == Command::Loopback) {
         std::vector<std::int32_t> left(report.recorded.size() / 2);
         for (std::size_t i = 0; i < left.size(); ++i)
@@ -59,14 +62,36 @@ int stream(IASIO* driver, const rk50host::CommandLine& line)
         printf("click train: every %llu frames from frame %llu\n",
                static_cast<unsigned long long>(report.clickInterval), static_cast<unsigned long long>(report.clickOffset));
         if (latency.found) {
-            printf("measured round trip: %ld frames (%.2f ms), %d clicks at that delay, %d elsewhere;"
-                   " reported input + output: %ld frames\n",
-                   latency.latencyFrames, 1000.0 * latency.latencyFrames / report.rate, latency.clicksFound,
-                   latency.clicksOff, report.inputLatency + report.outputLatency);
+            printf("measured round trip: %ld frames (%.2f ms), min %ld, median %ld, max %ld over %d clicks;"
+                   " %d at the first delay, %d elsewhere, %d missing; reported input + output: %ld frames\n",
+                   latency.latencyFrames, 1000.0 * latency.latencyFrames / report.rate, latency.minFrames,
+                   latency.medianFrames, latency.maxFrames, latency.clicksFound + latency.clicksOff,
+                   latency.clicksFound, latency.clicksOff, latency.clicksMissing,
+                   report.inputLatency + report.outputLatency);
+            if (latency.maxFrames != latency.minFrames)
+                glitches.push_back("the round trip moved between " + std::to_string(latency.minFrames) + " and " +
+                                   std::to_string(latency.maxFrames) + " frames");
+            const long expected = report.inputLatency + report.outputLatency + line.expectedDelay;
+            if (line.expectedDelay >= 0 && (latency.minFrames < expected - 16 || latency.maxFrames > expected + 16))
+                glitches.push_back("the round trip is not the reported latencies plus the converter's " +
+                                   std::to_string(line.expectedDelay) + " frames (" + std::to_string(expected) + ")");
+            if (latency.clicksMissing > 0)
+                glitches.push_back(std::to_string(latency.clicksMissing) + " clicks never came back");
         } else {
             printf("measured round trip: no click came back\n");
+            glitches.push_back("no click came back");
             result = 5;
         }
+    }
+    if (glitches.empty()) {
+        printf("verdict: clean\n");
+    } else {
+        std::string joined;
+        for (const std::string& why : glitches)
+            joined += (joined.empty() ? "" : "; ") + why;
+        printf("verdict: GLITCH: %s\n", joined.c_str());
+        if (result == 0)
+            result = 4;
     }
     if (line.recordPath) {
         if (!rk50host::writeWavFile(line.recordPath, static_cast<std::uint32_t>(report.rate), 2,

@@ -8,6 +8,7 @@
 //   rk50simctl check MACHINE_FILE (reads it as the simulator would; exit 1 on an error)
 //   rk50simctl devices            (the wave devices programs see now)
 //   rk50simctl panel              (chimes played, tray icon shown and its tip)
+//   rk50simctl hold in|out MS     (holds that stream's completions for MS ms, once)
 //
 // The block lives while some process holds it, so a change made here is seen
 // by programs already using the simulator. Exit code 0 on success, 2 on a
@@ -67,7 +68,8 @@ int usage()
             "       rk50simctl capture PATH|-\n"
             "       rk50simctl check MACHINE_FILE\n"
             "       rk50simctl devices\n"
-            "       rk50simctl panel\n");
+            "       rk50simctl panel\n"
+            "       rk50simctl hold in|out MS\n");
     return 2;
 }
 
@@ -78,6 +80,22 @@ int printCounters()
     printf("played=%ld recorded=%ld dropped=%ld generation=%ld faults=%ld plugged=%ld\n", counters.blocksPlayed,
            counters.blocksRecorded, counters.blocksDropped, counters.generation, counters.faultsInjected,
            counters.plugged);
+    RK50SIM_STREAM_COUNTERS glitches = {};
+    rk50simReadStreamCounters(&glitches);
+    printf("input_frames_lost=%ld input_loss_events=%ld output_gap_frames=%ld output_gap_events=%ld\n",
+           glitches.inputFramesLost, glitches.inputLossEvents, glitches.outputGapFrames, glitches.outputGapEvents);
+    return 0;
+}
+
+int holdCompletions(int argc, char** argv)
+{
+    LONG ms = 0;
+    if (argc != 4 || (strcmp(argv[2], "in") != 0 && strcmp(argv[2], "out") != 0) || !parseNumber(argv[3], ms))
+        return usage();
+    if (!rk50simHoldCompletions(strcmp(argv[2], "in") == 0, ms)) {
+        fprintf(stderr, "rk50simctl: hold must be 0 to 10000 ms\n");
+        return 1;
+    }
     return 0;
 }
 
@@ -200,6 +218,8 @@ int main(int argc, char** argv)
         return checkMachine(argc, argv);
     if (strcmp(command, "devices") == 0)
         return listDevices(argc);
+    if (strcmp(command, "hold") == 0)
+        return holdCompletions(argc, argv);
     if (strcmp(command, "panel") == 0)
         return argc == 2 ? printPanelState() : usage();
     return usage();

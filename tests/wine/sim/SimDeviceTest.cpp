@@ -234,6 +234,8 @@ void resetControl()
     rk50simFailCall(0, MMSYSERR_NOERROR);
     rk50simSetCapture(nullptr);
     rk50simResetCounters();
+    rk50simHoldCompletions(TRUE, 0);
+    rk50simHoldCompletions(FALSE, 0);
 }
 
 class SimDevice : public ::testing::Test {
@@ -699,10 +701,11 @@ TEST_F(SimDevice, CountersCountTheConvertersBlocks)
         for (Port* port : {&output, &input, &card})
             ASSERT_TRUE(port->queueAll());
         ASSERT_EQ(mmResultName(input.start()), "MMSYSERR_NOERROR");
-        ASSERT_TRUE(output.waitDone(3, 5000));
         ASSERT_TRUE(input.waitDone(2, 5000));
-        ASSERT_TRUE(card.waitDone(2, 5000));
+        // Stopped at once: less than a block passes with no buffer queued.
         EXPECT_EQ(mmResultName(waveInStop(static_cast<HWAVEIN>(input.handle()))), "MMSYSERR_NOERROR");
+        ASSERT_TRUE(output.waitDone(3, 5000));
+        ASSERT_TRUE(card.waitDone(2, 5000));
 
         // Handed back by reset, not played.
         Port longOne(true, kConverter, format);
@@ -735,6 +738,122 @@ TEST_F(SimDevice, InputFramesWithNoBufferCountAsDroppedBlocks)
     EXPECT_GE(counters.blocksDropped, static_cast<LONG>(gapMs / 50) - 1) << "gap of at least " << gapMs << " ms";
     EXPECT_LE(counters.blocksDropped, static_cast<LONG>(gapMaxMs / 50) + 1) << "gap of at most " << gapMaxMs << " ms";
     EXPECT_EQ(counters.blocksRecorded, 1);
+    EXPECT_EQ(input.cleanUp(), "");
+}
+
+// Output frames played with nothing queued and input frames that passed with
+// no buffer are counted to the frame on the converter's clock, one event per
+// gap; the bounds are the clock read just before and just after the call that
+// ends the gap.
+TEST_F(SimDevice, GapsAndLossesAreCountedInFramesOnTheClock)
+{
+    const WAVEFORMATEXTENSIBLE format = deviceFormat(48000, 16, 16);
+    Port output(true, kConverter, format), input(false, kConverter, format);
+    ASSERT_EQ(mmResultName(output.open()), "MMSYSERR_NOERROR");
+    ASSERT_EQ(mmResultName(input.open()), "MMSYSERR_NOERROR");
+    output.makeBuffers(2, 480);
+    input.makeBuffers(1, 480);
+    for (WAVEHDR& header : output.headers())
+        ASSERT_EQ(mmResultName(output.prepare(header)), "MMSYSERR_NOERROR");
+    ASSERT_EQ(mmResultName(input.prepare(input.headers()[0])), "MMSYSERR_NOERROR");
+
+    ASSERT_EQ(mmResultName(output.queue(output.headers()[0])), "MMSYSERR_NOERROR");
+    const LONGLONG playedFrom = output.clock();
+    ASSERT_EQ(mmResultName(input.start()), "MMSYSERR_NOERROR");
+    const LONGLONG recordingFrom = input.clock();
+    ASSERT_TRUE(output.waitDone(1, 5000));
+    Sleep(100);
+    const LONGLONG before = rk50simClockFrames(48000);
+    ASSERT_EQ(mmResultName(output.queue(output.headers()[1])), "MMSYSERR_NOERROR");
+    ASSERT_EQ(mmResultName(input.queue(input.headers()[0])), "MMSYSERR_NOERROR");
+    const LONGLONG after = rk50simClockFrames(48000);
+    ASSERT_TRUE(output.waitDone(2, 5000));
+    ASSERT_TRUE(input.waitDone(1, 5000));
+
+    RK50SIM_STREAM_COUNTERS glitches = {};
+    rk50simReadStreamCounters(&glitches);
+    EXPECT_EQ(glitches.outputGapEvents, 1);
+    EXPECT_GE(glitches.outputGapFrames, before - (playedFrom + 480));
+    EXPECT_LE(glitches.outputGapFrames, after - (playedFrom + 480));
+    EXPECT_GE(glitches.outputGapFrames, 4800) << "at least the 100 ms slept";
+    EXPECT_EQ(glitches.inputLossEvents, 1);
+    EXPECT_GE(glitches.inputFramesLost, before - recordingFrom);
+    EXPECT_LE(glitches.inputFramesLost, after - recordingFrom);
+
+    rk50simResetCounters();
+    rk50simReadStreamCounters(&glitches);
+    EXPECT_EQ(glitches.outputGapFrames + glitches.outputGapEvents + glitches.inputFramesLost + glitches.inputLossEvents, 0);
+    EXPECT_EQ(output.cleanUp(), "");
+    EXPECT_EQ(input.cleanUp(), "");
+}
+
+// The positions the platform gives: output counts what played from queued
+// buffers (not the gaps), input every frame since start, recorded or not.
+TEST_F(SimDevice, PositionsFollowTheConvertersClock)
+{
+    const WAVEFORMATEXTENSIBLE format = deviceFormat(48000, 24, 24);
+    Port output(true, kConverter, format), input(false, kConverter, format);
+    ASSERT_EQ(mmResultName(output.open()), "MMSYSERR_NOERROR");
+    ASSERT_EQ(mmResultName(input.open()), "MMSYSERR_NOERROR");
+    output.makeBuffers(2, 480);
+    ASSERT_TRUE(output.queueAll());
+    ASSERT_TRUE(output.waitDone(2, 5000));
+    Sleep(50);
+    MMTIME time = {};
+    time.wType = TIME_SAMPLES;
+    ASSERT_EQ(mmResultName(waveOutGetPosition(static_cast<HWAVEOUT>(output.handle()), &time, sizeof time)),
+              "MMSYSERR_NOERROR");
+    EXPECT_EQ(time.wType, static_cast<UINT>(TIME_SAMPLES));
+    EXPECT_EQ(time.u.sample, 960u) << "the gap after the queue ran out is not played";
+    time.wType = TIME_MS;
+    ASSERT_EQ(mmResultName(waveOutGetPosition(static_cast<HWAVEOUT>(output.handle()), &time, sizeof time)),
+              "MMSYSERR_NOERROR");
+    EXPECT_EQ(time.wType, static_cast<UINT>(TIME_BYTES)) << "a type it does not keep comes back in bytes";
+    EXPECT_EQ(time.u.cb, 960u * 6);
+    EXPECT_EQ(mmResultName(output.reset()), "MMSYSERR_NOERROR");
+    time.wType = TIME_SAMPLES;
+    waveOutGetPosition(static_cast<HWAVEOUT>(output.handle()), &time, sizeof time);
+    EXPECT_EQ(time.u.sample, 0u) << "reset starts the position again";
+
+    time.wType = TIME_SAMPLES;
+    waveInGetPosition(static_cast<HWAVEIN>(input.handle()), &time, sizeof time);
+    EXPECT_EQ(time.u.sample, 0u) << "before start";
+    ASSERT_EQ(mmResultName(input.start()), "MMSYSERR_NOERROR");
+    const LONGLONG from = input.clock();
+    Sleep(30);
+    const LONGLONG before = rk50simClockFrames(48000);
+    waveInGetPosition(static_cast<HWAVEIN>(input.handle()), &time, sizeof time);
+    const LONGLONG after = rk50simClockFrames(48000);
+    EXPECT_GE(static_cast<LONGLONG>(time.u.sample), before - from) << "no buffer queued, and still it counts";
+    EXPECT_LE(static_cast<LONGLONG>(time.u.sample), after - from);
+    EXPECT_EQ(mmResultName(waveInGetPosition(static_cast<HWAVEIN>(input.handle()), nullptr, sizeof time)),
+              "MMSYSERR_INVALPARAM");
+    EXPECT_EQ(output.cleanUp(), "");
+    EXPECT_EQ(input.cleanUp(), "");
+}
+
+// A held stream hands nothing back for the time asked, while its buffers go
+// on recording on time: nothing is lost when enough is queued.
+TEST_F(SimDevice, HeldCompletionsArriveLateAndWhole)
+{
+    const WAVEFORMATEXTENSIBLE format = deviceFormat(48000, 16, 16);
+    ASSERT_FALSE(rk50simHoldCompletions(TRUE, -1));
+    ASSERT_FALSE(rk50simHoldCompletions(TRUE, 10001));
+    Port input(false, kConverter, format);
+    ASSERT_EQ(mmResultName(input.open()), "MMSYSERR_NOERROR");
+    input.makeBuffers(30, 480);  // 300 ms
+    ASSERT_TRUE(input.queueAll());
+    ASSERT_TRUE(rk50simHoldCompletions(TRUE, 200));
+    Sleep(30);  // the stream takes the hold within 10 ms
+    const DWORD started = GetTickCount();
+    ASSERT_EQ(mmResultName(input.start()), "MMSYSERR_NOERROR");
+    EXPECT_FALSE(input.waitDone(1, 120)) << "held";
+    ASSERT_TRUE(input.waitDone(15, 5000));
+    EXPECT_GE(GetTickCount() - started, 150u) << "nothing came back before the hold ended";
+    EXPECT_EQ(input.headers()[0].dwBytesRecorded, 480u * 4);
+    RK50SIM_STREAM_COUNTERS glitches = {};
+    rk50simReadStreamCounters(&glitches);
+    EXPECT_EQ(glitches.inputFramesLost, 0);
     EXPECT_EQ(input.cleanUp(), "");
 }
 
@@ -871,6 +990,25 @@ TEST_F(SimDevice, Rk50simctlDrivesTheSimulatorFromAnotherProcess)
               std::string::npos)
         << text;
     EXPECT_EQ(counters.blocksPlayed, 1);
+    RK50SIM_STREAM_COUNTERS glitches = {};
+    rk50simReadStreamCounters(&glitches);
+    EXPECT_NE(text.find("input_frames_lost=" + std::to_string(glitches.inputFramesLost) +
+                        " input_loss_events=" + std::to_string(glitches.inputLossEvents) + " output_gap_frames=" +
+                        std::to_string(glitches.outputGapFrames) + " output_gap_events=0"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(glitches.inputLossEvents, 1) << "the recording went on after its one buffer until stop";
+    ASSERT_EQ(simctl("hold in 250"), 0u);
+    {
+        Port input(false, kConverter, format);
+        ASSERT_EQ(mmResultName(input.open()), "MMSYSERR_NOERROR");
+        input.makeBuffers(1, 480);
+        ASSERT_TRUE(input.queueAll());
+        ASSERT_EQ(mmResultName(input.start()), "MMSYSERR_NOERROR");
+        EXPECT_FALSE(input.waitDone(1, 100)) << "held by rk50simctl";
+        EXPECT_TRUE(input.waitDone(1, 5000));
+        EXPECT_EQ(input.cleanUp(), "");
+    }
 
     ASSERT_EQ(simctl("fail 2 MMSYSERR_NOMEM"), 0u);
     {
@@ -880,7 +1018,8 @@ TEST_F(SimDevice, Rk50simctlDrivesTheSimulatorFromAnotherProcess)
         EXPECT_EQ(mmResultName(output.prepare(output.headers()[0])), "MMSYSERR_NOMEM") << "the second call fails";
     }
 
-    for (const char* wrong : {"", "source nonsense", "fail 1", "fail x MMSYSERR_NOMEM", "bogus", "check"})
+    for (const char* wrong : {"", "source nonsense", "fail 1", "fail x MMSYSERR_NOMEM", "bogus", "check", "hold",
+                              "hold sideways 10", "hold in x"})
         EXPECT_EQ(simctl(wrong), 2u) << "rk50simctl " << wrong;
 }
 

@@ -57,7 +57,7 @@ TEST_F(BufferControl, TwentyFourBitHalvesAndLatencies)
     long input = 0, output = 0;
     EXPECT_EQ(asio_->getLatencies(&input, &output), ASE_OK);
     EXPECT_EQ(input, 256);
-    EXPECT_EQ(output, 512);
+    EXPECT_EQ(output, 3528) << "80 ms, the default output depth, at 44.1 kHz";
     rk50test::StatusBlockView block = rk50test::StatusBlockView::openExisting();
     ASSERT_NE(block.get(), nullptr);
     EXPECT_EQ(block->bufferSize, 256);

@@ -80,9 +80,12 @@ protected:
         ASSERT_TRUE(sim_.setCapture(capturePath_.c_str()));
         ASSERT_EQ(asio_->setSampleRate(48000), ASE_OK);
         ASSERT_EQ(createBuffers(inputs, outputs, kFrames), ASE_OK);
+        long inputLatency = 0;
+        ASSERT_EQ(asio_->getLatencies(&inputLatency, &outputLatency_), ASE_OK);
         ASSERT_EQ(asio_->start(), ASE_OK);
     }
 
+    long outputLatency_ = 0;
     rk50test::SimControl sim_;
     std::string capturePath_;
 };
@@ -119,14 +122,15 @@ TEST_F(DataPath, HostOutputReachesTheConverterExactly)
         EXPECT_EQ(wav[34], c.bits == 16 ? 16 : 24);
         const Bytes played(wav.begin() + kCaptureHeaderBytes, wav.end());
         const std::size_t blockBytes = static_cast<std::size_t>(c.blockAlign) * kFrames;
-        ASSERT_GE(played.size(), 9 * blockBytes);
-        // 4 silent blocks queued by start, then the 2 silenced first blocks.
-        for (std::size_t at = 0; at < 6 * blockBytes; ++at)
-            ASSERT_EQ(played[at], 0) << "byte " << at << " of the first six blocks";
+        // Start queues silence for the output latency it reports and one block.
+        const std::size_t silentBytes = static_cast<std::size_t>(c.blockAlign) * (outputLatency_ + kFrames);
+        ASSERT_GE(played.size(), silentBytes + 3 * blockBytes);
+        for (std::size_t at = 0; at < silentBytes; ++at)
+            ASSERT_EQ(played[at], 0) << "byte " << at << " of the silence ahead";
         // Then the host's blocks from its first switch on, in order.
         const int sample = c.bits == 16 ? 2 : 3;
         for (int n = 1; n <= 3; ++n) {
-            const std::uint8_t* block = played.data() + (5 + n) * blockBytes;
+            const std::uint8_t* block = played.data() + silentBytes + (n - 1) * blockBytes;
             for (long i = 0; i < kFrames; ++i) {
                 for (int ch = 0; ch < 2; ++ch) {
                     const Bytes expected = deviceBytes(c.bits, hostValue(n, i, ch, c.bits));
@@ -136,7 +140,7 @@ TEST_F(DataPath, HostOutputReachesTheConverterExactly)
             }
         }
         // The textbook frame: 0x1234 / 0x5678 and 0x11223344.
-        const Bytes firstFrame(played.begin() + 6 * blockBytes, played.begin() + 6 * blockBytes + 4);
+        const Bytes firstFrame(played.begin() + silentBytes, played.begin() + silentBytes + 4);
         if (c.bits == 16) {
             EXPECT_EQ(firstFrame, (Bytes{0x34, 0x12, 0x78, 0x56}));
         } else if (c.bits == 32) {

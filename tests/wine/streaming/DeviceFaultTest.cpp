@@ -83,12 +83,18 @@ TEST_F(DeviceFault, UnplugWhileStreamingLeavesTheHostInCharge)
     ASSERT_EQ(createBuffers({0, 1}, {0, 1}, 256), ASE_OK);
     ASSERT_EQ(asio_->start(), ASE_OK);
     ASSERT_TRUE(waitForSwitches(10, 5000));
+    const DWORD unplugged = GetTickCount();
     sim_.setPlugged(FALSE);
+    // The host is asked to reset the driver, once.
+    while (host_.resetRequests.load() == 0 && GetTickCount() - unplugged < 10000)
+        Sleep(5);
+    const DWORD askedAfterMs = GetTickCount() - unplugged;
+    EXPECT_EQ(host_.resetRequests.load(), 1) << "no reset request " << askedAfterMs << " ms after the unplug";
     Sleep(300);
     const int afterUnplug = host_.switches.load();
     Sleep(500);
-    // At most the blocks already recorded are still handed out.
-    EXPECT_LE(host_.switches.load(), afterUnplug + 8) << "switches stop without the converter";
+    EXPECT_EQ(host_.switches.load(), afterUnplug) << "switches stop without the converter";
+    EXPECT_EQ(host_.resetRequests.load(), 1) << "asked once, asked " << askedAfterMs << " ms after the unplug";
     long inputs = 0, outputs = 0;
     EXPECT_EQ(asio_->getChannels(&inputs, &outputs), ASE_OK) << "the driver still answers";
     DWORD started = GetTickCount();
@@ -105,6 +111,65 @@ TEST_F(DeviceFault, UnplugWhileStreamingLeavesTheHostInCharge)
     started = GetTickCount();
     EXPECT_EQ(asio_->stop(), ASE_OK);
     EXPECT_LT(GetTickCount() - started, 1500u);
+}
+
+// A wave call that fails while streaming (the converter in trouble) ends in
+// a reset request, not in silence for ever; the engine counts a buffer as
+// queued only when the platform took it.
+TEST_F(DeviceFault, FailedWriteWhileStreamingAsksForAReset)
+{
+    ASSERT_EQ(createBuffers({0, 1}, {0, 1}, 256), ASE_OK);
+    ASSERT_EQ(asio_->start(), ASE_OK);
+    ASSERT_TRUE(waitForSwitches(20, 5000));
+    ASSERT_TRUE(sim_.failCall(1, MMSYSERR_NOMEM));
+    const DWORD armed = GetTickCount();
+    while (host_.resetRequests.load() == 0 && GetTickCount() - armed < 10000)
+        Sleep(5);
+    EXPECT_EQ(host_.resetRequests.load(), 1);
+    RK50SIM_COUNTERS counters = {};
+    sim_.readCounters(&counters);
+    EXPECT_EQ(counters.faultsInjected, 1);
+    EXPECT_EQ(asio_->stop(), ASE_OK);
+    // The host resets: stop and start again, and the stream is whole.
+    const int before = host_.switches.load();
+    ASSERT_EQ(asioErrorName(asio_->start()), "ASE_OK");
+    EXPECT_TRUE(waitForSwitches(before + 20, 5000));
+    EXPECT_EQ(asio_->stop(), ASE_OK);
+}
+
+// Another process may write anything into the ring mappings (any program of
+// the user can open them by name): the engine never indexes with what they
+// hold, so streaming goes on, in bounds.
+TEST_F(DeviceFault, RingIndexesWrittenFromOutsideChangeNothing)
+{
+    ASSERT_EQ(createBuffers({0, 1}, {0, 1}, 256), ASE_OK);
+    const char* names[] = {"Varnel_RK50_ASIO_Out_0", "Varnel_RK50_ASIO_In_0"};
+    HANDLE mappings[2] = {};
+    volatile LONG* views[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        mappings[i] = OpenFileMappingA(FILE_MAP_WRITE, FALSE, names[i]);
+        ASSERT_NE(mappings[i], nullptr) << names[i];
+        views[i] = static_cast<volatile LONG*>(MapViewOfFile(mappings[i], FILE_MAP_WRITE, 0, 0, 12));
+        ASSERT_NE(views[i], nullptr) << names[i];
+    }
+    ASSERT_EQ(asio_->start(), ASE_OK);
+    ASSERT_TRUE(waitForSwitches(5, 5000));
+    const LONG hostile[] = {100000, -1, 0x7FFFFFFF, static_cast<LONG>(0x80000000), 9};
+    const DWORD began = GetTickCount();
+    for (int round = 0; GetTickCount() - began < 500; ++round) {
+        for (volatile LONG* view : views) {
+            for (int field = 0; field < 3; ++field)
+                view[field] = hostile[(round + field) % 5];
+        }
+        Sleep(1);
+    }
+    const int before = host_.switches.load();
+    EXPECT_TRUE(waitForSwitches(before + 20, 5000)) << "still streaming";
+    EXPECT_EQ(asio_->stop(), ASE_OK);
+    for (int i = 0; i < 2; ++i) {
+        UnmapViewOfFile(const_cast<LONG*>(views[i]));
+        CloseHandle(mappings[i]);
+    }
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ struct SimControl {
     decltype(&rk50simSetSource) setSource = nullptr;
     decltype(&rk50simFailCall) failCall = nullptr;
     decltype(&rk50simSetCapture) setCapture = nullptr;
+    decltype(&rk50simReadStreamCounters) readStreamCounters = nullptr;
+    decltype(&rk50simHoldCompletions) holdCompletions = nullptr;
+    decltype(&rk50simClockFrames) clockFrames = nullptr;
 
     // False when rk50sim.dll is not loaded or lacks a function.
     bool load()
@@ -31,7 +34,9 @@ struct SimControl {
         };
         return get(setPlugged, "rk50simSetPlugged") && get(readCounters, "rk50simReadCounters") &&
                get(resetCounters, "rk50simResetCounters") && get(setSource, "rk50simSetSource") &&
-               get(failCall, "rk50simFailCall") && get(setCapture, "rk50simSetCapture");
+               get(failCall, "rk50simFailCall") && get(setCapture, "rk50simSetCapture") &&
+               get(readStreamCounters, "rk50simReadStreamCounters") && get(holdCompletions, "rk50simHoldCompletions") &&
+               get(clockFrames, "rk50simClockFrames");
     }
 };
 

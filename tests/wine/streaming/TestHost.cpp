@@ -60,12 +60,20 @@ void __cdecl sampleRateDidChange(ASIOSampleRate)
         ++activeHost->rateChanges;
 }
 
-long __cdecl asioMessage(long selector, long, void*, double*)
+long __cdecl asioMessage(long selector, long value, void*, double*)
 {
     TestHost* host = activeHost;
     if (!host)
         return 0;
     switch (selector) {
+    case kAsioSelectorSupported:
+        if (value != kAsioResyncRequest)
+            return 0;
+        ++host->resyncQuestions;
+        return host->answerResync ? 1 : 0;
+    case kAsioResyncRequest:
+        ++host->resyncRequests;
+        return 1;
     case kAsioSupportsTimeInfo:
         return host->answerTimeInfo ? 1 : 0;
     case kAsioResetRequest:

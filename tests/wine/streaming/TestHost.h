@@ -31,11 +31,14 @@ struct SwitchRecord {
 
 struct TestHost {
     bool answerTimeInfo = false;
+    bool answerResync = false;  // says kAsioResyncRequest is supported
     // Runs inside each switch on the driver's streaming thread.
     std::function<void(long half, int switchNumber)> onSwitch;
 
     std::atomic<int> switches{0};
     std::atomic<int> resetRequests{0};
+    std::atomic<int> resyncRequests{0};
+    std::atomic<int> resyncQuestions{0};  // kAsioSelectorSupported asked for kAsioResyncRequest
     std::atomic<int> rateChanges{0};
     std::mutex lock;
     std::vector<SwitchRecord> records;

@@ -11,9 +11,10 @@
 // Runs inside a Wine virtual desktop (so the pictures have frames), from
 // bin/sim beside rk50sim.dll and the installer's simulator flavour.
 //
-//   product_tour OUT_FOLDER [--seconds S] [--restore]
+//   product_tour OUT_FOLDER [--seconds S] [--output-depth MS] [--restore]
 //     OUT_FOLDER  progress (tour.txt), pictures, WAV files, rk50host's output
 //     --seconds   length of each loopback stream (default 4)
+//     --output-depth  the driver's output depth setting (OutputDepthMs), else its default
 //     --restore   put the prefix back as it was (the test run's shared prefix)
 //
 // Ends with "tour: passed" or "tour: failed" in tour.txt, and exit code 0 or 1.
@@ -76,6 +77,7 @@ const long kLoopbackDelayFrames = 1000;
 struct Options {
     std::string out;  // with a trailing backslash
     double seconds = 4;
+    int outputDepthMs = 0;  // 0: the driver's default
     bool restore = false;
 };
 
@@ -91,6 +93,10 @@ bool parseOptions(int argc, char** argv, Options& options)
     for (int i = 2; i < argc; ++i) {
         if (strcmp(argv[i], "--restore") == 0) {
             options.restore = true;
+        } else if (strcmp(argv[i], "--output-depth") == 0 && i + 1 < argc) {
+            options.outputDepthMs = atoi(argv[++i]);
+            if (options.outputDepthMs < 10 || options.outputDepthMs > 250)
+                return false;
         } else if (strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
             options.seconds = atof(argv[++i]);
             if (options.seconds < 0.5 || options.seconds > 60)
@@ -225,6 +231,13 @@ void ProductTour::prepare()
 
     removeDriverState();
     paneltest::clearPanelProfile();
+    if (options_.outputDepthMs) {
+        // The driver's own setting: how far ahead of the host's block it plays.
+        const std::string depth = std::to_string(options_.outputDepthMs);
+        log_.check(WriteProfileStringA("VarnelRK50AsioDrv", "OutputDepthMs", depth.c_str()) != FALSE,
+                   "the driver's output depth " + depth + " ms");
+        log_.note("the driver's output depth: " + depth + " ms (OutputDepthMs)");
+    }
     deleteTree(app());
     CreateDirectoryA(app().c_str(), nullptr);
     log_.check(CreateDirectoryA(driverFolder().c_str(), nullptr) != FALSE, "application folder " + app());
@@ -369,7 +382,10 @@ void ProductTour::streamLoopback(int run, int expectBits, long expectBuffer)
 
     char seconds[32];
     snprintf(seconds, sizeof seconds, "%g", options_.seconds);
-    const std::string command = "\"" + host_ + "\" loopback --seconds " + seconds + " --record \"" + recorded + "\"";
+    // The verdict also wants the round trip to be the reported latencies plus
+    // the converter's own loop.
+    const std::string command = "\"" + host_ + "\" loopback --seconds " + seconds + " --expect-delay " +
+                                std::to_string(kLoopbackDelayFrames) + " --record \"" + recorded + "\"";
     std::atomic<bool> ended{false};
     DWORD code = 0xFFFFFFFF;
     std::thread host([&] {
@@ -542,7 +558,7 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        fprintf(stderr, "usage: product_tour OUT_FOLDER [--seconds S] [--restore]\n");
+        fprintf(stderr, "usage: product_tour OUT_FOLDER [--seconds S] [--output-depth MS] [--restore]\n");
         return 2;
     }
     CreateDirectoryA(options.out.c_str(), nullptr);

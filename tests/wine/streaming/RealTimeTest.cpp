@@ -1,0 +1,251 @@
+// Real time against the converter's clock: a host playing a click train into
+// a converter that loops its output back. The round trip of every click must
+// equal the latencies the driver reports plus the converter's own delay, also
+// after the streaming was stalled (the simulator holds a stream's completions,
+// as a stalled machine does); every switch carries the next block of the
+// converter's clock; the glitch counters of the driver and of the converter
+// agree. Nothing here is judged by how fast the machine is.
+#include "SimControl.h"
+#include "TestHost.h"
+
+#include "shared/RK50Constants.h"
+#include "tests/wine/TestSupport.h"
+#include "tools/rk50host/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using rk50test::asioErrorName;
+
+namespace {
+
+constexpr long kLoopbackDelay = 1000;
+constexpr std::int32_t kClick = 0x40000000;
+
+std::string machineText(const std::string& extra)
+{
+    const std::string path =
+        "\\\\?\\USB#VID_3A5C&PID_0050&MI_00#6&1A2B3C4&0&0000#{6994ad04-93ef-11d0-a3cc-00a0c9223196}\\GLOBAL";
+    return "wavein = " + path + " | Varnel RK50\nwaveout = " + path +
+           " | Varnel RK50\nfriendly = USB\\VID_3A5C&PID_0050&MI_00\\6&1A2B3C4&0&0000 | Varnel RK50 USB Audio\n"
+           "source = loopback\nloopback_delay = " +
+           std::to_string(kLoopbackDelay) + "\n" + extra;
+}
+
+struct LoopResult {
+    long inputLatency = 0;
+    long outputLatency = 0;
+    int switches = 0;
+    long blocksDue = 0;  // on the converter's clock, from start to stop
+    rk50host::LatencyResult clicks;
+    std::vector<unsigned long> positions;  // getSamplePosition in each switch
+    RK50SIM_STREAM_COUNTERS converter = {};
+    long driverInputBlocksLost = -1;
+    long driverOutputGlitches = -1;
+};
+
+class RealTime : public rk50test::SimDriverTest {
+protected:
+    void TearDown() override
+    {
+        WriteProfileStringA("VarnelRK50AsioDrv", "OutputDepthMs", nullptr);
+        SimDriverTest::TearDown();
+    }
+
+    // Streams a click train for ms at rate and frames with the output depth
+    // setting depthMs (0: the default), calling during() once streaming runs.
+    void loop(double rate, long frames, int depthMs, DWORD ms, const std::string& machineExtra,
+              const std::function<void()>& during, LoopResult& result)
+    {
+        const std::string text = machineText(machineExtra);
+        useMachine(&text);
+        if (depthMs)
+            WriteProfileStringA("VarnelRK50AsioDrv", "OutputDepthMs", std::to_string(depthMs).c_str());
+        setProfileBits(24);
+        initDriver();
+        ASSERT_TRUE(sim_.load());
+        ASSERT_EQ(asioErrorName(asio_->setSampleRate(rate)), "ASE_OK");
+        ASSERT_EQ(asioErrorName(createBuffers({0, 1}, {0, 1}, frames)), "ASE_OK");
+        ASSERT_EQ(asio_->getLatencies(&result.inputLatency, &result.outputLatency), ASE_OK);
+
+        // Clicks spaced wider than any round trip these latencies allow.
+        const std::uint64_t interval =
+            std::max<std::uint64_t>(static_cast<std::uint64_t>(rate / 4),
+                                    2 * static_cast<std::uint64_t>(result.inputLatency + result.outputLatency + kLoopbackDelay));
+        const std::uint64_t offset = static_cast<std::uint64_t>(rate / 50);
+        std::vector<std::int32_t> recorded(static_cast<size_t>(rate * (ms / 1000.0 + 2)), 0);
+        std::vector<unsigned long>& positions = result.positions;
+        positions.assign(recorded.size() / static_cast<size_t>(frames) + 16, 0);
+        host_.onSwitch = [&, frames](long half, int n) {
+            const std::uint64_t first = static_cast<std::uint64_t>(n - 1) * static_cast<std::uint64_t>(frames);
+            ASIOSamples position = {};
+            ASIOTimeStamp stamp = {};
+            if (static_cast<size_t>(n) <= positions.size() && asio_->getSamplePosition(&position, &stamp) == ASE_OK)
+                positions[static_cast<size_t>(n - 1)] = position.lo;
+            for (const ASIOBufferInfo& info : infos_) {
+                auto* bytes = static_cast<std::uint8_t*>(info.buffers[half]);
+                for (long i = 0; i < frames; ++i) {
+                    const std::uint64_t frame = first + static_cast<std::uint64_t>(i);
+                    std::uint8_t* at = bytes + 3 * i;
+                    if (info.isInput) {
+                        if (info.channelNum == 0 && frame < recorded.size())
+                            recorded[frame] = static_cast<std::int32_t>(static_cast<std::uint32_t>(at[0]) << 8 |
+                                                                        static_cast<std::uint32_t>(at[1]) << 16 |
+                                                                        static_cast<std::uint32_t>(at[2]) << 24);
+                    } else {
+                        const std::int32_t value =
+                            info.channelNum == 0 ? rk50host::clickSample(frame, interval, offset) : 0;
+                        at[0] = static_cast<std::uint8_t>(value >> 8);
+                        at[1] = static_cast<std::uint8_t>(value >> 16);
+                        at[2] = static_cast<std::uint8_t>(value >> 24);
+                    }
+                }
+            }
+        };
+        RK50SIM_STREAM_COUNTERS before = {};
+        sim_.readStreamCounters(&before);
+        ASSERT_EQ(asioErrorName(asio_->start()), "ASE_OK");
+        const LONGLONG clockStarted = sim_.clockFrames(static_cast<DWORD>(rate));
+        if (during)
+            during();
+        Sleep(ms);
+        const LONGLONG clockStopped = sim_.clockFrames(static_cast<DWORD>(rate));
+        ASSERT_EQ(asio_->stop(), ASE_OK);
+        host_.onSwitch = nullptr;
+        result.switches = host_.switches.load();
+        result.blocksDue = static_cast<long>((clockStopped - clockStarted) / frames);
+        sim_.readStreamCounters(&result.converter);
+        result.converter.inputFramesLost -= before.inputFramesLost;
+        result.converter.inputLossEvents -= before.inputLossEvents;
+        result.converter.outputGapFrames -= before.outputGapFrames;
+        result.converter.outputGapEvents -= before.outputGapEvents;
+        rk50test::StatusBlockView block = rk50test::StatusBlockView::openExisting();
+        if (block.get()) {
+            result.driverInputBlocksLost = block->inputBlocksLost;
+            result.driverOutputGlitches = block->outputGlitches;
+        }
+        const size_t heard = std::min(recorded.size(), static_cast<size_t>(result.switches) * static_cast<size_t>(frames));
+        recorded.resize(heard);
+        result.clicks = rk50host::findClickLatency(recorded, interval, offset);
+        positions.resize(std::min(positions.size(), static_cast<size_t>(result.switches)));
+    }
+
+    // Switch k (from 1) reports the end of converter block k: no block is
+    // skipped or doubled, whatever the machine did.
+    static void expectPositionsOnTheClock(const LoopResult& result, long frames)
+    {
+        for (size_t k = 0; k < result.positions.size(); ++k) {
+            ASSERT_EQ(result.positions[k], static_cast<unsigned long>((k + 1) * static_cast<size_t>(frames)))
+                << "switch " << k + 1;
+        }
+    }
+
+    rk50test::SimControl sim_;
+};
+
+TEST_F(RealTime, ReportedLatencyIsTheMeasuredRoundTrip)
+{
+    const struct {
+        double rate;
+        long frames;
+        int depthMs;
+    } cases[] = {{44100, 128, 20}, {48000, 256, 0}, {96000, 512, 40}, {32000, 1024, 120}, {48000, 2048, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.rate)) + " Hz, " + std::to_string(c.frames) + " frames, depth " +
+                     std::to_string(c.depthMs) + " ms");
+        release();
+        host_.switches = 0;
+        LoopResult result;
+        loop(c.rate, c.frames, c.depthMs, 1500, "", nullptr, result);
+        ASSERT_TRUE(result.clicks.found) << "no click came back";
+        const long expected = result.inputLatency + result.outputLatency + kLoopbackDelay;
+        EXPECT_NEAR(result.clicks.minFrames, expected, 16);
+        EXPECT_NEAR(result.clicks.maxFrames, expected, 16);
+        EXPECT_EQ(result.clicks.minFrames, result.clicks.maxFrames) << "one round trip in a run";
+        EXPECT_GE(result.clicks.clicksFound, 2);
+        EXPECT_GE(result.outputLatency, 4 * c.frames) << "never less than the priming";
+        if (c.depthMs * c.rate / 1000 > 4 * c.frames) {
+            EXPECT_NEAR(result.outputLatency, c.depthMs * c.rate / 1000, 1) << "the depth setting";
+        }
+        expectPositionsOnTheClock(result, c.frames);
+    }
+}
+
+// The machine's engine period and a converter clock 200 ppm off stream at 256
+// frames like an ideal machine.
+TEST_F(RealTime, EnginePeriodAndClockOffsetStreamAt256Frames)
+{
+    for (const char* extra : {"engine_period_ms = 10\n", "clock_ppm = 200\n", "clock_ppm = -200\nengine_period_ms = 10\n"}) {
+        SCOPED_TRACE(extra);
+        release();
+        host_.switches = 0;
+        LoopResult result;
+        loop(48000, 256, 0, 1500, extra, nullptr, result);
+        ASSERT_TRUE(result.clicks.found);
+        EXPECT_EQ(result.clicks.minFrames, result.inputLatency + result.outputLatency + kLoopbackDelay);
+        EXPECT_EQ(result.clicks.maxFrames, result.clicks.minFrames);
+        // A stall of this machine may cost a glitch; it costs no alignment.
+        EXPECT_EQ(result.driverInputBlocksLost == 0, result.converter.inputFramesLost == 0);
+        EXPECT_GE(result.switches, result.blocksDue - 2) << "the switches keep up with the converter's clock";
+        EXPECT_LE(result.switches, result.blocksDue + 2);
+        expectPositionsOnTheClock(result, 256);
+    }
+}
+
+// A stall longer than the output depth but shorter than the input depth: the
+// output runs dry once, no input is lost, and afterwards the host's clicks are
+// heard again at the same round trip.
+TEST_F(RealTime, StalledCompletionsCostOneGapAndNotTheRoundTrip)
+{
+    host_.answerResync = true;
+    LoopResult result;
+    loop(48000, 256, 40, 2500, "", [this] {
+        Sleep(600);
+        ASSERT_TRUE(sim_.holdCompletions(TRUE, 150));
+    }, result);
+    ASSERT_TRUE(result.clicks.found);
+    EXPECT_EQ(result.converter.inputFramesLost, 0) << "200 ms of recording buffers outlast the stall";
+    EXPECT_GE(result.converter.outputGapEvents, 1) << "the output ran dry";
+    EXPECT_GT(result.converter.outputGapFrames, 0);
+    EXPECT_EQ(result.driverOutputGlitches, result.converter.outputGapEvents) << "the driver saw the gap the converter played";
+    EXPECT_EQ(result.driverInputBlocksLost, 0);
+    EXPECT_EQ(result.clicks.minFrames, result.inputLatency + result.outputLatency + kLoopbackDelay);
+    EXPECT_EQ(result.clicks.maxFrames, result.clicks.minFrames) << "the round trip after the stall is the one before";
+    EXPECT_GE(result.clicks.clicksFound, 4) << "clicks after the stall are heard";
+    EXPECT_GE(result.switches, result.blocksDue - 2) << "the engine caught up";
+    expectPositionsOnTheClock(result, 256);
+    EXPECT_GE(host_.resyncQuestions.load(), 1) << "asked whether the host takes resync requests";
+    EXPECT_GE(host_.resyncRequests.load(), 1) << "told to resynchronise after the glitch";
+}
+
+// A stall longer than the input depth: input frames are lost; the host still
+// gets one switch per converter block (silence in the lost ones) and the
+// round trip stays.
+TEST_F(RealTime, LostInputKeepsOneSwitchPerBlockAndTheRoundTrip)
+{
+    LoopResult result;
+    loop(48000, 256, 40, 3000, "", [this] {
+        Sleep(600);
+        ASSERT_TRUE(sim_.holdCompletions(TRUE, 400));
+    }, result);
+    ASSERT_TRUE(result.clicks.found);
+    EXPECT_EQ(result.converter.inputLossEvents, 1);
+    ASSERT_GT(result.converter.inputFramesLost, 0);
+    const long lostBlocks = (result.converter.inputFramesLost + 255) / 256;
+    EXPECT_GE(result.driverInputBlocksLost, lostBlocks) << result.converter.inputFramesLost << " frames lost";
+    EXPECT_LE(result.driverInputBlocksLost, lostBlocks + 1) << result.converter.inputFramesLost << " frames lost";
+    EXPECT_EQ(result.driverOutputGlitches, result.converter.outputGapEvents);
+    EXPECT_EQ(result.clicks.minFrames, result.inputLatency + result.outputLatency + kLoopbackDelay);
+    EXPECT_EQ(result.clicks.maxFrames, result.clicks.minFrames);
+    EXPECT_GE(result.switches, result.blocksDue - 2);
+    EXPECT_LE(result.switches, result.blocksDue + 2);
+    expectPositionsOnTheClock(result, 256);
+}
+
+}  // namespace
