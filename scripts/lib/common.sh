@@ -6,7 +6,7 @@ BUILD=${BUILD:-$ROOT/build}
 ensure_platform() {
     local tool
     for tool in i686-w64-mingw32-g++-posix x86_64-w64-mingw32-g++-posix cmake ninja \
-                xvfb-run clang++ /usr/lib/wine/wine64 /usr/lib/wine/wine; do
+                xvfb-run clang++ gnuplot /usr/lib/wine/wine64 /usr/lib/wine/wine; do
         if ! command -v "$tool" >/dev/null 2>&1; then
             bash "$ROOT/scripts/setup"
             return
@@ -34,11 +34,12 @@ configure_windows_build() {
 }
 
 # Runs "$@" with a fresh Wine prefix of the build's width inside one Xvfb
-# display, and stops that prefix's server afterwards.
+# display, and stops that prefix's server afterwards. The prefix is
+# $BUILD/ARCH/wineprefix, or WINE_PREFIX_DIR when set (the demo's own).
 with_wine_prefix() {
     local arch=$1; shift
     export WINEDEBUG=-all
-    export WINEPREFIX="$BUILD/$arch/wineprefix"
+    export WINEPREFIX="${WINE_PREFIX_DIR:-$BUILD/$arch/wineprefix}"
     if [ "$arch" = i686 ]; then
         export WINEARCH=win32 WINELOADER=/usr/lib/wine/wine WINESERVER=/usr/lib/wine/wineserver32
     else

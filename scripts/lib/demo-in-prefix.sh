@@ -1,76 +1,53 @@
-# Runs inside the demo's Wine prefix: register the simulator flavour of the
-# driver, then stream a loopback through the simulated converter as a host.
+# Runs inside the demo's Wine prefix: the product tour (install, the tray
+# panel, two loopback streams with the panel's settings in between,
+# uninstall) in a Wine virtual desktop, its progress shown as it goes, then
+# the loopback picture drawn with gnuplot.
 set -u
-bin="$1/bin"
-out="$1/demo"
-rate=${DEMO_RATE:-48000}
-buffer=${DEMO_BUFFER:-256}
-bits=${DEMO_BITS:-24}
+build="$1"
+out="$build/demo"
 seconds=${DEMO_SECONDS:-4}
 depth=${DEMO_DEPTH:-120}
 mkdir -p "$out"
-rm -f "$out/played.wav" "$out/played.wav.csv" "$out/recorded.wav"
+find "$out" -maxdepth 1 -type f -delete
 
 # Wine shows the Unix root as drive Z:.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
-# One converter that keeps what it plays and loops it back to its inputs.
-path='\\?\USB#VID_3A5C&PID_0050&MI_00#6&1A2B3C4&0&0000#{6994ad04-93ef-11d0-a3cc-00a0c9223196}\GLOBAL'
-cat >"$out/machine.cfg" <<CFG
-wavein = $path | Varnel RK50
-waveout = $path | Varnel RK50
-friendly = USB\\VID_3A5C&PID_0050&MI_00\\6&1A2B3C4&0&0000 | Varnel RK50 USB Audio
-topology = USB\\VID_3A5C&PID_0050&MI_01\\6&1A2B3C4&0&0001 | VarnelRK50
-source = loopback
-loopback_delay = 1000
-capture_wav = $(windows_path "$out/played.wav")
-CFG
-export RK50SIM_CONFIG
-RK50SIM_CONFIG=$(windows_path "$out/machine.cfg")
+"$WINELOADER" explorer /desktop=RK50Demo,1024x768 "$(windows_path "$build/bin/sim/product_tour.exe")" \
+    "$(windows_path "$out")" --seconds "$seconds" --output-depth "$depth" >"$out/explorer.txt" 2>&1 &
 
-# The driver's output depth setting ("safety"): the time of audio it keeps
-# queued ahead of the host's block, in its profile section.
-ini="$WINEPREFIX/drive_c/windows/win.ini"
-if ! grep -q '^\[VarnelRK50AsioDrv\]' "$ini" 2>/dev/null; then
-    printf '[VarnelRK50AsioDrv]\r\nOutputDepthMs=%s\r\n' "$depth" >>"$ini"
-fi
-echo "output depth: $depth ms (OutputDepthMs in the driver's profile section; DEMO_DEPTH changes it)"
-
-# regsvr32 finds rk50sim.dll beside the driver when run from that folder.
-(cd "$bin/sim" && timeout 60 "$WINELOADER" regsvr32 /s VarnelRK50ASIO.dll) >"$out/regsvr32.txt" 2>&1
-echo "regsvr32 sim\\VarnelRK50ASIO.dll (the driver built against the converter simulator): exit $?"
-
-timeout 60 "$WINELOADER" "$bin/rk50host.exe" info >"$out/info.txt" 2>&1
-grep -E "^(driver|inputs|channel|rates|buffer)" "$out/info.txt" | head -12
-
-# The control panel (its simulator flavour) in a desktop of its own, so the
-# picture has a frame; the driver in the host finds no panel window there and
-# the panel follows the stream through the status block.
-rm -f "$out/panel.png" "$out/panel.png.txt"
-(cd "$bin/sim" && "$WINELOADER" explorer /desktop=RK50Demo,800x600 VarnelRK50ACPL.exe) >"$out/panel-run.txt" 2>&1 &
-sleep 3  # the desktop exists before the second program joins it
-(cd "$bin/sim" && timeout 240 "$WINELOADER" explorer /desktop=RK50Demo,800x600 panel_shots.exe --streaming \
-    "$(windows_path "$out/panel.png")") >"$out/panel-shot.txt" 2>&1 &
-sleep 1
-
-echo "== loopback: $seconds s at $rate Hz, $buffer frames, $bits bits"
-timeout $((seconds + 60)) "$WINELOADER" "$bin/rk50host.exe" loopback --rate "$rate" --bits "$bits" \
-    --buffer "$buffer" --seconds "$seconds" --expect-delay 1000 --record "$(windows_path "$out/recorded.wav")" \
-    >"$out/loopback.txt" 2>&1
-rc=$?
-cat "$out/loopback.txt"
-echo "the converter's loop-back delay: 1000 frames (machine.cfg)"
-for f in played recorded; do
-    [ -f "$out/$f.wav" ] && echo "$f: $out/$f.wav ($(stat -c %s "$out/$f.wav") bytes)"
+# The tour's progress lines as they come, until its verdict (or 3 minutes).
+shown=0
+for _ in $(seq 1800); do
+    if [ -f "$out/tour.txt" ]; then
+        lines=$(wc -l <"$out/tour.txt")
+        if [ "$lines" -gt "$shown" ]; then
+            tail -n +"$((shown + 1))" "$out/tour.txt" | head -n "$((lines - shown))"
+            shown=$lines
+        fi
+        grep -qE '^tour: (passed|failed)' "$out/tour.txt" && break
+    fi
+    sleep 0.1
 done
-# panel_shots saved the picture while the stream ran, and ends the panel once
-# the driver is released.
-for _ in $(seq 300); do [ -s "$out/panel.png.txt" ] && break; sleep 0.2; done
-if [ -s "$out/panel.png.txt" ]; then
-    echo "control panel while streaming: $out/panel.png"
-    cat "$out/panel.png.txt"
-else
-    echo "control panel: no picture"
+grep -q '^tour: passed' "$out/tour.txt" 2>/dev/null
+rc=$?
+if [ ! -f "$out/tour.txt" ]; then
+    echo "demo: the tour did not start; explorer said:"
+    cat "$out/explorer.txt"
 fi
-echo "rk50host loopback: exit $rc"
+
+# The loopback picture of the last stream: what the host played and what came
+# back on its time axis, with the measured and reported round trips marked.
+run=2
+[ -f "$out/loopback-$run.dat" ] || run=1
+if [ -f "$out/loopback-$run.dat" ]; then
+    if gnuplot -e "data='$out/loopback-$run.dat'; picture='$out/loopback.png'" \
+        -e "load '$out/loopback-$run.gp'" "$(dirname "${BASH_SOURCE[0]}")/loopback.gp" >"$out/gnuplot.txt" 2>&1; then
+        echo "loopback picture: $out/loopback.png"
+    else
+        echo "loopback picture: gnuplot failed:"; cat "$out/gnuplot.txt"; rc=1
+    fi
+fi
+echo "played and recorded: $(cd "$out" && ls played-*.wav recorded-*.wav 2>/dev/null | tr '\n' ' ')"
+echo "panel pictures: $(cd "$out" && ls panel-*.png desktop-*.png 2>/dev/null | tr '\n' ' ')"
 exit $rc

@@ -28,6 +28,20 @@ std::string driverPath();
 DWORD runProcess(const std::string& commandLine, DWORD timeoutMs = 30000,
                  const std::string& outputFile = std::string());
 std::string readTextFile(const std::string& path);
+
+// Polls until done() or the timeout (no messages of this thread are pumped:
+// for another process's state); false on timeout.
+template <typename Predicate>
+bool waitFor(Predicate done, DWORD timeoutMs = 15000)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+        Sleep(20);
+    }
+    return true;
+}
 std::string tempFilePath(const char* name);
 
 // A function a module exports, typed; null when the module lacks it.

@@ -59,6 +59,8 @@ int stream(IASIO* driver, const rk50host::CommandLine& line)
             left[i] = report.recorded[2 * i];
         const rk50host::LatencyResult latency =
             rk50host::findClickLatency(left, report.clickInterval, report.clickOffset);
+        printf("click train: every %llu frames from frame %llu\n",
+               static_cast<unsigned long long>(report.clickInterval), static_cast<unsigned long long>(report.clickOffset));
         if (latency.found) {
             printf("measured round trip: %ld frames (%.2f ms), min %ld, median %ld, max %ld over %d clicks;"
                    " %d at the first delay, %d elsewhere, %d missing; reported input + output: %ld frames\n",

@@ -14,9 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <setupapi.h>
-#include <wincrypt.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -26,52 +24,8 @@ using namespace rk50test;
 
 const char kFolder[] = "C:\\Varnel RK50 Flow\\";
 const char kMarker[] = "RK50FLOW_INSTALL";
-const char kPackageKey[] = "Software\\Brevant\\Varnel RK50 Software Package";
-const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-const char kPolicyKey[] = "SOFTWARE\\Policies\\Microsoft\\Windows\\DeviceInstall\\Settings";
-const char kRunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-const char kAsioKey[] = "SOFTWARE\\ASIO\\Varnel RK50 ASIO";
 const char kPanelTitle[] = "Varnel RK50 Audio Control Panel";
 const wchar_t kFlowDevice[] = L"USB\\VID_3A5C&PID_0050&MI_01\\RK50FLOWDEVICE";
-
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(tolower(c)); });
-    return text;
-}
-
-bool copyInto(const std::string& from, const std::string& to)
-{
-    return CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
-}
-
-bool writeFile(const std::string& path, const std::string& text)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    fwrite(text.data(), 1, text.size(), file);
-    return fclose(file) == 0;
-}
-
-void deleteTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                deleteTree(folder + name + "\\");
-            else
-                DeleteFileA((folder + name).c_str());
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
 
 struct RegistryValue {
     bool present = false;
@@ -110,99 +64,6 @@ DWORD dwordOf(const RegistryValue& value)
     return result;
 }
 
-// The certificate the installer carries, read from its resources.
-std::string embeddedCertificate()
-{
-    std::string bytes;
-    HMODULE image = LoadLibraryExA(installerPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!image)
-        return bytes;
-    HRSRC resource = FindResourceA(image, MAKEINTRESOURCEA(102), MAKEINTRESOURCEA(10));
-    HGLOBAL loaded = resource ? LoadResource(image, resource) : nullptr;
-    const void* data = loaded ? LockResource(loaded) : nullptr;
-    if (data)
-        bytes.assign(static_cast<const char*>(data), SizeofResource(image, resource));
-    FreeLibrary(image);
-    return bytes;
-}
-
-// Whether the local machine's system store holds the certificate; with
-// remove, takes it out.
-bool certificateInStore(const char* storeName, const std::string& certificate, bool remove = false)
-{
-    BYTE hash[20];
-    DWORD hashSize = sizeof hash;
-    if (!CryptHashCertificate(0, CALG_SHA1, 0, reinterpret_cast<const BYTE*>(certificate.data()),
-                              static_cast<DWORD>(certificate.size()), hash, &hashSize))
-        return false;
-    HCERTSTORE store =
-        CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, storeName);
-    if (!store)
-        return false;
-    CRYPT_HASH_BLOB blob = {hashSize, hash};
-    PCCERT_CONTEXT found =
-        CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_SHA1_HASH, &blob, nullptr);
-    const bool present = found != nullptr;
-    if (found && remove)
-        CertDeleteCertificateFromStore(found);  // frees the context
-    else if (found)
-        CertFreeCertificateContext(found);
-    CertCloseStore(store, 0);
-    return present;
-}
-
-HWND waitForWindow(const char* title, bool present, DWORD timeoutMs = 15000)
-{
-    const DWORD start = GetTickCount();
-    for (;;) {
-        HWND window = FindWindowA(nullptr, title);
-        if ((window != nullptr) == present || GetTickCount() - start > timeoutMs)
-            return window;
-        Sleep(100);
-    }
-}
-
-std::string processImageOf(HWND window)
-{
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-    char path[MAX_PATH] = "";
-    DWORD size = MAX_PATH;
-    if (process) {
-        QueryFullProcessImageNameA(process, 0, path, &size);
-        CloseHandle(process);
-    }
-    return path;
-}
-
-const char kProductInf[] =
-    "[Version]\r\n"
-    "Signature=\"$Windows NT$\"\r\n"
-    "Class=MEDIA\r\n"
-    "ClassGuid={4d36e96c-e325-11ce-bfc1-08002be10318}\r\n"
-    "Provider=%Maker%\r\n"
-    "DriverVer=01/01/2020,1.0.0.0\r\n"
-    "\r\n"
-    "[SourceDisksNames]\r\n"
-    "1=%Disk%,,,\r\n"
-    "\r\n"
-    "[SourceDisksFiles]\r\n"
-    "rk50flow.dat=1\r\n"
-    "\r\n"
-    "[DestinationDirs]\r\n"
-    "DefaultDestDir=10,RK50FlowTest\r\n"
-    "\r\n"
-    "[RK50FLOW_Install]\r\n"
-    "CopyFiles=RK50FLOW_Files\r\n"
-    "\r\n"
-    "[RK50FLOW_Files]\r\n"
-    "rk50flow.dat\r\n"
-    "\r\n"
-    "[Strings]\r\n"
-    "Maker=\"Test\"\r\n"
-    "Disk=\"Varnel RK50 test disk\"\r\n";
-
 class InstallFlow : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
@@ -224,7 +85,8 @@ protected:
         panelSource_ = fileExists(bin + "VarnelRK50ACPL.exe") ? bin + "VarnelRK50ACPL.exe"
                                                                : bin + "standin\\VarnelRK50ACPL.exe";
         ASSERT_TRUE(copyInto(panelSource_, std::string(kFolder) + "VarnelRK50ACPL.exe")) << panelSource_;
-        ASSERT_TRUE(writeFile(driverFolder() + "rk50flow.inf", kProductInf));
+        ASSERT_TRUE(writeFile(driverFolder() + "rk50flow.inf",
+                              driverPackageInf("RK50FLOW_Install", "rk50flow.dat", "10,RK50FlowTest")));
         ASSERT_TRUE(writeFile(driverFolder() + "rk50flow.dat", "driver file of the tests\n"));
         panelReport_ = tempFilePath("rk50flow_panel.txt");
         DeleteFileA(panelReport_.c_str());

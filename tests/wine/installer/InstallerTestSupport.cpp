@@ -4,7 +4,9 @@
 
 #include <setupapi.h>
 #include <cfgmgr32.h>
+#include <wincrypt.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace rk50test {
@@ -162,6 +164,27 @@ bool writeInf(const std::string& path, const std::string& marker, const std::str
     return fclose(file) == 0;
 }
 
+std::string driverPackageInf(const std::string& section, const std::string& file, const std::string& destination)
+{
+    std::string inf = "[Version]\r\n"
+                      "Signature=\"$Windows NT$\"\r\n"
+                      "Class=MEDIA\r\n"
+                      "ClassGuid={4d36e96c-e325-11ce-bfc1-08002be10318}\r\n"
+                      "Provider=%Maker%\r\n"
+                      "DriverVer=01/01/2020,1.0.0.0\r\n"
+                      "\r\n"
+                      "[SourceDisksNames]\r\n"
+                      "1=%Disk%,,,\r\n\r\n";
+    inf += "[SourceDisksFiles]\r\n" + file + "=1\r\n\r\n";
+    inf += "[DestinationDirs]\r\nDefaultDestDir=" + destination + "\r\n\r\n";
+    inf += "[" + section + "]\r\nCopyFiles=" + section + "_Files\r\n\r\n";
+    inf += "[" + section + "_Files]\r\n" + file + "\r\n\r\n";
+    inf += "[Strings]\r\n"
+           "Maker=\"Test\"\r\n"
+           "Disk=\"Varnel RK50 test disk\"\r\n";
+    return inf;
+}
+
 std::wstring installOemInf(const std::string& path)
 {
     wchar_t destination[MAX_PATH] = L"";
@@ -195,6 +218,70 @@ bool waitUntilGone(const std::string& path, DWORD timeoutMs)
     return true;
 }
 
+bool copyInto(const std::string& from, const std::string& to)
+{
+    return CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
+}
+
+bool writeFile(const std::string& path, const std::string& text)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    fwrite(text.data(), 1, text.size(), file);
+    return fclose(file) == 0;
+}
+
+void deleteTree(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                deleteTree(folder + name + "\\");
+            else
+                DeleteFileA((folder + name).c_str());
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+HWND waitForWindow(const char* title, bool present, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HWND window = FindWindowA(nullptr, title);
+        if ((window != nullptr) == present || GetTickCount() - start > timeoutMs)
+            return window;
+        Sleep(100);
+    }
+}
+
+std::string processImageOf(HWND window)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    char path[MAX_PATH] = "";
+    DWORD size = MAX_PATH;
+    if (process) {
+        QueryFullProcessImageNameA(process, 0, path, &size);
+        CloseHandle(process);
+    }
+    return path;
+}
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(tolower(c)); });
+    return text;
+}
+
 std::wstring widen(const std::string& text)
 {
     wchar_t buffer[2048] = L"";
@@ -207,6 +294,45 @@ std::string narrowText(const std::wstring& text)
     char buffer[2048] = "";
     WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, buffer, sizeof buffer, nullptr, nullptr);
     return buffer;
+}
+
+std::string embeddedCertificate(const std::string& installer)
+{
+    std::string bytes;
+    const std::string path = installer.empty() ? installerPath() : installer;
+    HMODULE image = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!image)
+        return bytes;
+    HRSRC resource = FindResourceA(image, MAKEINTRESOURCEA(102), MAKEINTRESOURCEA(10));
+    HGLOBAL loaded = resource ? LoadResource(image, resource) : nullptr;
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    if (data)
+        bytes.assign(static_cast<const char*>(data), SizeofResource(image, resource));
+    FreeLibrary(image);
+    return bytes;
+}
+
+bool certificateInStore(const char* storeName, const std::string& certificate, bool remove)
+{
+    BYTE hash[20];
+    DWORD hashSize = sizeof hash;
+    if (!CryptHashCertificate(0, CALG_SHA1, 0, reinterpret_cast<const BYTE*>(certificate.data()),
+                              static_cast<DWORD>(certificate.size()), hash, &hashSize))
+        return false;
+    HCERTSTORE store =
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, storeName);
+    if (!store)
+        return false;
+    CRYPT_HASH_BLOB blob = {hashSize, hash};
+    PCCERT_CONTEXT found =
+        CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_SHA1_HASH, &blob, nullptr);
+    const bool present = found != nullptr;
+    if (found && remove)
+        CertDeleteCertificateFromStore(found);  // frees the context
+    else if (found)
+        CertFreeCertificateContext(found);
+    CertCloseStore(store, 0);
+    return present;
 }
 
 RK50SIM_PLATFORM_CALLS platformCalls()

@@ -13,6 +13,13 @@
 
 namespace rk50test {
 
+// Where the installer writes, as the tests read it back (HKEY_LOCAL_MACHINE).
+constexpr char kPackageKey[] = "Software\\Brevant\\Varnel RK50 Software Package";
+constexpr char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+constexpr char kPolicyKey[] = "SOFTWARE\\Policies\\Microsoft\\Windows\\DeviceInstall\\Settings";
+constexpr char kRunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr char kAsioKey[] = "SOFTWARE\\ASIO\\Varnel RK50 ASIO";
+
 // The installer's simulator flavour, next to the test program.
 std::string installerPath();
 
@@ -50,6 +57,9 @@ void removeDevice(const std::wstring& instanceId);
 
 // Writes an INF with the marker in one of its lines to path.
 bool writeInf(const std::string& path, const std::string& marker, const std::string& section = "RK50_Test");
+// A driver package's INF: its section copies one file from beside the INF
+// to the destination ("12" the drivers folder, "10,Sub" a folder of Windows).
+std::string driverPackageInf(const std::string& section, const std::string& file, const std::string& destination);
 // Copies the INF into the system INF store; the name it got there.
 std::wstring installOemInf(const std::string& path);
 std::string systemInfFolder();  // with a trailing backslash
@@ -57,8 +67,28 @@ bool fileExists(const std::string& path);
 // Waits up to timeoutMs for the file to vanish (started deletions run on).
 bool waitUntilGone(const std::string& path, DWORD timeoutMs = 15000);
 
+bool copyInto(const std::string& from, const std::string& to);
+bool writeFile(const std::string& path, const std::string& text);
+// Deletes a folder (with a trailing backslash) and everything in it.
+void deleteTree(const std::string& folder);
+
+// Waits up to timeoutMs for a top-level window with the title to appear
+// (present) or to go; the window found at the end, or null.
+HWND waitForWindow(const char* title, bool present, DWORD timeoutMs = 15000);
+// The executable file of the process that owns the window.
+std::string processImageOf(HWND window);
+
 std::wstring widen(const std::string& text);
+// ASCII case folding, for paths the platform reports in another case.
+std::string lowerCase(std::string text);
 std::string narrowText(const std::wstring& text);
+
+// The certificate the installer (by default the one next to the test)
+// carries, read from its resources; empty when it cannot be read.
+std::string embeddedCertificate(const std::string& installer = std::string());
+// Whether the local machine's system store holds the certificate; with
+// remove, takes it out.
+bool certificateInStore(const char* storeName, const std::string& certificate, bool remove = false);
 
 // What rk50sim recorded of the installer's restart and re-enumeration.
 RK50SIM_PLATFORM_CALLS platformCalls();

@@ -5,28 +5,13 @@
 // runs itself again in a child process).
 #pragma once
 
+#include "SimEnumeratorRegistration.h"
+
 #include <windows.h>
 
 #include <string>
 
 namespace paneltest {
-
-// Points CLSID_MMDeviceEnumerator's InprocServer32 at rk50sim.dll for the
-// object's lifetime and restores what was there.
-class SimEnumeratorRegistration {
-public:
-    SimEnumeratorRegistration();
-    ~SimEnumeratorRegistration();
-    SimEnumeratorRegistration(const SimEnumeratorRegistration&) = delete;
-    SimEnumeratorRegistration& operator=(const SimEnumeratorRegistration&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    bool ok_ = false;
-    bool hadServer_ = false;
-    std::string server_;
-    std::string threadingModel_;
-};
 
 // Writes the machine file and points RK50SIM_CONFIG at it.
 class SimMachineFile {

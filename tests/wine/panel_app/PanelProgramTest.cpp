@@ -64,18 +64,7 @@ std::string panelProgram()
     return "\"" + rk50test::binFolder() + "VarnelRK50ACPL.exe\"";
 }
 
-// Polls another process's state (no messages of ours are involved).
-template <typename Predicate>
-bool waitFor(Predicate done, DWORD timeoutMs = 15000)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
-        Sleep(20);
-    }
-    return true;
-}
+using rk50test::waitFor;
 
 BOOL CALLBACK countPanelWindow(HWND window, LPARAM counter)
 {
@@ -218,7 +207,8 @@ TEST_F(PanelProgram, InEndpointModeAPlugInChimesOnce)
     EXPECT_TRUE(waitFor([&] { return tip() == "No Device"; })) << tip();
     rk50simSetPlugged(TRUE);
     EXPECT_TRUE(waitFor([&] { return paneltest::simPanelState().chimesPlayed == 1; }));
-    EXPECT_EQ(tip(), "Varnel RK50");
+    // The arrival chimes before it hands the new tip to the tray.
+    EXPECT_TRUE(waitFor([&] { return tip() == "Varnel RK50"; })) << tip();
 }
 
 TEST_F(PanelProgram, ShowsAStreamingHostFromLoadToRelease)
