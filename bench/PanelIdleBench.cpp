@@ -6,14 +6,13 @@
 // Wine reports no times for another process.
 //
 //   panel_idle_bench PANEL.exe [SECONDS]
-#include "shared/RK50Constants.h"
+#include "PanelProcess.h"
 
 #include <windows.h>
 #include <psapi.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 namespace {
 
@@ -38,55 +37,24 @@ int main(int argc, char** argv)
         fprintf(stderr, "panel_idle_bench: SECONDS must be positive\n");
         return 2;
     }
-    if (FindWindowA(nullptr, rk50::kPanelWindowTitle)) {
-        fprintf(stderr, "panel_idle_bench: a panel is running already\n");
+    rk50bench::PanelProcess panel;
+    if (!panel.start(argv[1], "panel_idle_bench"))
         return 1;
-    }
-    std::string line = std::string("\"") + argv[1] + "\"";
-    std::string folder = argv[1];
-    folder = folder.substr(0, folder.find_last_of("\\/") + 1);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, folder.empty() ? nullptr : folder.c_str(),
-                        &startup, &process)) {
-        fprintf(stderr, "panel_idle_bench: cannot start %s\n", argv[1]);
-        return 1;
-    }
-    HWND panel = nullptr;
-    for (int i = 0; i < 400 && !panel; ++i) {
-        Sleep(50);
-        panel = FindWindowA(nullptr, rk50::kPanelWindowTitle);
-    }
-    int rc = 0;
-    if (!panel) {
-        fprintf(stderr, "panel_idle_bench: the panel's window did not appear\n");
-        rc = 1;
-    } else {
-        Sleep(3000);  // start-up work done
-        printf("idle: start\n");
-        fflush(stdout);
-        const double wallBefore = nowSeconds();
-        Sleep(static_cast<DWORD>(seconds * 1000));
-        const double wall = nowSeconds() - wallBefore;
-        PROCESS_MEMORY_COUNTERS memory = {};
-        memory.cb = sizeof memory;
-        const BOOL haveMemory = GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory);
-        printf("panel: %s\n", argv[1]);
-        printf("idle span: %.1f s\n", wall);
-        if (haveMemory)
-            printf("working set: %.1f MiB (peak %.1f MiB), private %.1f MiB\n",
-                   memory.WorkingSetSize / 1048576.0, memory.PeakWorkingSetSize / 1048576.0,
-                   memory.PagefileUsage / 1048576.0);
-        else
-            printf("working set: not available\n");
-        SendMessageA(panel, WM_COMMAND, CPLCMD_EXIT, 0);
-    }
-    if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 1);
-        rc = 1;
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return rc;
+    Sleep(3000);  // start-up work done
+    printf("idle: start\n");
+    fflush(stdout);
+    const double wallBefore = nowSeconds();
+    Sleep(static_cast<DWORD>(seconds * 1000));
+    const double wall = nowSeconds() - wallBefore;
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof memory;
+    const BOOL haveMemory = GetProcessMemoryInfo(panel.process(), &memory, sizeof memory);
+    printf("panel: %s\n", argv[1]);
+    printf("idle span: %.1f s\n", wall);
+    if (haveMemory)
+        printf("working set: %.1f MiB (peak %.1f MiB), private %.1f MiB\n", memory.WorkingSetSize / 1048576.0,
+               memory.PeakWorkingSetSize / 1048576.0, memory.PagefileUsage / 1048576.0);
+    else
+        printf("working set: not available\n");
+    return panel.end() ? 0 : 1;
 }

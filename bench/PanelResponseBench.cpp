@@ -7,7 +7,7 @@
 //
 //   panel_response_bench PANEL.exe [ROUNDS]
 #include "AudioCPL/resource.h"
-#include "shared/RK50Constants.h"
+#include "PanelProcess.h"
 #include "tools/rk50host/DriverLoader.h"
 
 #include <windows.h>
@@ -116,56 +116,24 @@ int main(int argc, char** argv)
         fprintf(stderr, "panel_response_bench: ROUNDS is 1..1000\n");
         return 2;
     }
-    if (FindWindowA(nullptr, rk50::kPanelWindowTitle)) {
-        fprintf(stderr, "panel_response_bench: a panel is running already\n");
+    rk50bench::PanelProcess panel;
+    if (!panel.start(argv[1], "panel_response_bench") || !panel.waitForPage("panel_response_bench"))
         return 1;
-    }
-    std::string line = std::string("\"") + argv[1] + "\"";
-    std::string folder = argv[1];
-    folder = folder.substr(0, folder.find_last_of("\\/") + 1);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, folder.empty() ? nullptr : folder.c_str(),
-                        &startup, &process)) {
-        fprintf(stderr, "panel_response_bench: cannot start %s\n", argv[1]);
-        return 1;
-    }
-    // The window has its title before its page is built.
-    HWND panel = nullptr;
-    HWND page = nullptr;
-    for (int i = 0; i < 400 && !page; ++i) {
-        Sleep(50);
-        panel = FindWindowA(nullptr, rk50::kPanelWindowTitle);
-        page = panel ? FindWindowExA(panel, nullptr, "#32770", nullptr) : nullptr;
-    }
     int rc = 0;
-    if (!page) {
-        fprintf(stderr, "panel_response_bench: the panel's page did not appear\n");
-        rc = 1;
-    } else {
-        std::vector<double> toActive, toInactive;
-        for (int round = 0; round < rounds && rc == 0; ++round) {
-            double active = -1, inactive = -1;
-            if (!streamOnce(active, inactive, page)) {
-                rc = 1;
-                break;
-            }
-            toActive.push_back(active);
-            toInactive.push_back(inactive);
-            if (active < 0 || inactive < 0)
-                rc = 1;
+    std::vector<double> toActive, toInactive;
+    for (int round = 0; round < rounds && rc == 0; ++round) {
+        double active = -1, inactive = -1;
+        if (!streamOnce(active, inactive, panel.page())) {
+            rc = 1;
+            break;
         }
-        printf("| the panel shows | rounds | min (ms) | median (ms) | max (ms) |\n|---|---|---|---|---|\n");
-        printSummary("\"Active\" / \"Start\" after start()", toActive);
-        printSummary("\"Non-Active\" / \"Stop\" after the release", toInactive);
-        SendMessageTimeoutA(panel, WM_COMMAND, CPLCMD_EXIT, 0, SMTO_NORMAL, 5000, nullptr);
+        toActive.push_back(active);
+        toInactive.push_back(inactive);
+        if (active < 0 || inactive < 0)
+            rc = 1;
     }
-    if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 1);
-        rc = 1;
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return rc;
+    printf("| the panel shows | rounds | min (ms) | median (ms) | max (ms) |\n|---|---|---|---|---|\n");
+    printSummary("\"Active\" / \"Start\" after start()", toActive);
+    printSummary("\"Non-Active\" / \"Stop\" after the release", toInactive);
+    return panel.end() ? rc : 1;
 }

@@ -1,6 +1,7 @@
 // Wave-port discovery of the simulator flavour of the driver, one simulated
 // machine per case, the driver created as a host creates it: registered from
 // bin\sim and instantiated through COM.
+#include "tests/wine/ProcessCounts.h"
 #include "tests/wine/TestSupport.h"
 
 #include "asio_driver/AsioInterface.h"
@@ -51,19 +52,6 @@ std::string hugeSize(std::string lines)
             lines.replace(at, plain.size(), std::string(key) + ".hugesize = ");
     }
     return lines;
-}
-
-// Every heap of the process passes the system's consistency check: a write
-// past the end of a block shows here.
-bool heapsAreValid()
-{
-    HANDLE heaps[64];
-    const DWORD count = GetProcessHeaps(64, heaps);
-    for (DWORD i = 0; i < count && i < 64; ++i) {
-        if (!HeapValidate(heaps[i], 0, nullptr))
-            return false;
-    }
-    return true;
 }
 
 class Discovery : public ::testing::Test {
@@ -203,7 +191,7 @@ TEST_F(Discovery, MachinesAndWhatInitFinds)
         create();
         ASSERT_NE(asio_, nullptr);
         EXPECT_EQ(asio_->init(nullptr), c.init);
-        EXPECT_TRUE(heapsAreValid()) << "after init";
+        EXPECT_TRUE(rk50test::heapsAreValid()) << "after init: a write past the end of a block";
         long inputs = -1, outputs = -1;
         EXPECT_EQ(asio_->getChannels(&inputs, &outputs), ASE_OK);
         EXPECT_EQ(inputs, c.channels);

@@ -1,6 +1,6 @@
 // Many start/stop cycles, and buffers made and disposed again, leave no
 // handle and no memory behind.
-#include "ProcessCounts.h"
+#include "tests/wine/ProcessCounts.h"
 #include "TestHost.h"
 
 #include <gtest/gtest.h>

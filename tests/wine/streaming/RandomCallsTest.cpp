@@ -13,7 +13,7 @@
 //
 // A few sequences have a host whose switch outlasts stop's wait, some a host
 // that disposes the buffers inside a reset request on its own thread.
-#include "ProcessCounts.h"
+#include "tests/wine/ProcessCounts.h"
 #include "SimControl.h"
 
 #include "asio_driver/AsioInterface.h"

@@ -3,7 +3,7 @@
 // restarts anything under that thread. start is refused until it has ended,
 // the buffers stay the host's while it writes them, and a released driver
 // object lives until the switch returns.
-#include "ProcessCounts.h"
+#include "tests/wine/ProcessCounts.h"
 #include "TestHost.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ProcessCounts.h"
+#include "tests/wine/ProcessCounts.h"
 
 #include "tests/wine/TestSupport.h"
 
