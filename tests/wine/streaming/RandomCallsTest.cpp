@@ -40,7 +40,8 @@ using rk50test::asioErrorName;
 
 constexpr DWORD kCallLimitMs = 8000;
 constexpr std::uint32_t kDefaultSequences = 200;
-constexpr const char* kRingNames[] = {"Varnel_RK50_ASIO_In_0", "Varnel_RK50_ASIO_Out_0"};
+// What a driver object holds until the end of its destruction.
+constexpr const char* kMappingNames[] = {"Varnel_RK50_ASIO_In_0", "Varnel_RK50_ASIO_Out_0", rk50::kStatusBlockName};
 
 // splitmix64: the same numbers from a seed on every compiler.
 class Random {
@@ -469,12 +470,19 @@ private:
                 Sleep(10);
             Sleep(200);
         }
-        for (const char* name : kRingNames) {
-            HANDLE ring = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
-            if (ring) {
+        // A Release while the streaming thread is inside the host's switch
+        // leaves the object to that thread, which lets it go right after.
+        for (const char* name : kMappingNames) {
+            HANDLE ring = nullptr;
+            for (int wait = 0; wait < 100; ++wait) {
+                ring = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
+                if (!ring)
+                    break;
                 CloseHandle(ring);
-                fail("ring %s still exists after the last Release", name);
+                Sleep(20);
             }
+            if (ring)
+                fail("%s still exists 2 s after the last Release", name);
         }
     }
 
