@@ -6,7 +6,7 @@ BUILD=${BUILD:-$ROOT/build}
 ensure_platform() {
     local tool
     for tool in i686-w64-mingw32-g++-posix x86_64-w64-mingw32-g++-posix cmake ninja \
-                xvfb-run clang++ gnuplot /usr/lib/wine/wine64 /usr/lib/wine/wine; do
+                xvfb-run xwininfo clang++ gnuplot /usr/lib/wine/wine64 /usr/lib/wine/wine; do
         if ! command -v "$tool" >/dev/null 2>&1; then
             bash "$ROOT/scripts/setup"
             return
@@ -74,6 +74,17 @@ with_wine_prefix() {
         # Made now with its output in a file: a desktop started by a test
         # would hold the output pipe of that test open after it ends.
         "$WINELOADER" explorer /desktop=Default,1024x768 >"$WINEPREFIX.desktop.log" 2>&1 &
+        # Until it is up, a program that needs it would start one of its own.
+        for _ in $(seq 150); do
+            xwininfo -root -children 2>/dev/null | grep -q "\"Default - Wine desktop\"" && break
+            sleep 0.2
+        done
+        if ! xwininfo -root -children 2>/dev/null | grep -q "\"Default - Wine desktop\""; then
+            echo "the virtual desktop of $WINEPREFIX did not appear; its log:" >&2
+            cat "$WINEPREFIX.desktop.log" >&2
+            "$WINESERVER" -k >/dev/null 2>&1
+            exit 1
+        fi
         "$@"
         rc=$?
         "$WINESERVER" -k >/dev/null 2>&1
