@@ -108,6 +108,11 @@ AsioSample::AsioSample(IUnknown* outer)
 
 AsioSample::~AsioSample()
 {
+    // Nothing of the object may be freed while its streaming thread runs; no
+    // host call holds it here (that would hold a reference), so it ends.
+    callbacksMuted = true;
+    isStarted = 0;
+    finishStream(INFINITE);
     stop();
     if (ringOwner == this) {
         closeOutputPorts();

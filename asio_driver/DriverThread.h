@@ -35,7 +35,9 @@ public:
         bool callHost(Call call) const
         {
             keepAlive_->AddRef();
-            call();
+            // Asked to end meanwhile (the object may be on its way out): no call.
+            if (!quit_.load())
+                call();
             releasing_ = true;
             const bool alive = keepAlive_->Release() != 0;
             releasing_ = false;
