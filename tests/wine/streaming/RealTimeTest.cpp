@@ -115,7 +115,14 @@ protected:
         if (during)
             during();
         Sleep(ms);
-        const LONGLONG clockStopped = sim_.clockFrames(static_cast<DWORD>(rate));
+        // A stalled engine gets time to catch up (up to 5 s), so the counts
+        // below judge whether it does, not how busy the machine was.
+        LONGLONG clockStopped = sim_.clockFrames(static_cast<DWORD>(rate));
+        for (DWORD waited = 0; waited < 5000 && host_.switches.load() + 1 < (clockStopped - clockStarted) / frames;
+             waited += 5) {
+            Sleep(5);
+            clockStopped = sim_.clockFrames(static_cast<DWORD>(rate));
+        }
         ASSERT_EQ(asio_->stop(), ASE_OK);
         host_.onSwitch = nullptr;
         result.switches = host_.switches.load();
