@@ -20,6 +20,9 @@ constexpr char kDriverName[] = "Varnel RK50 ASIO";
 constexpr char kOpenFailureText[] = "ASIO Driver open failure!";
 constexpr long kDriverVersion = 1;
 constexpr int kAsioNameBytes = 32;
+// The host's last Release waits this long for a call of a driver thread into
+// the host to end.
+constexpr DWORD kReleaseWaitMs = 1000;
 
 void copyBounded(char* destination, int capacity, const char* source)
 {
@@ -108,11 +111,13 @@ AsioSample::AsioSample(IUnknown* outer)
 
 AsioSample::~AsioSample()
 {
-    // Nothing of the object may be freed while its streaming thread runs; no
-    // host call holds it here (that would hold a reference), so it ends.
+    // Nothing of the object may be freed while its threads run; none holds
+    // it now (it would still hold it), and none calls the host any more, so
+    // both end at once. The thread this runs on, if any, is on its way out.
     callbacksMuted = true;
     isStarted = 0;
     finishStream(INFINITE);
+    watcher.stop(INFINITE);
     stop();
     if (ringOwner == this) {
         closeOutputPorts();
@@ -229,6 +234,18 @@ ULONG STDMETHODCALLTYPE AsioSample::AddRef()
 ULONG STDMETHODCALLTYPE AsioSample::Release()
 {
     return owner()->Release();
+}
+
+void AsioSample::finalRelease()
+{
+    if (!holds.hostLetGo())
+        return;
+    // From now on no thread of the object calls the host. A call already in
+    // progress ends first, as for stop; one that takes longer, or the call
+    // this Release comes from, keeps the object until it returns.
+    stopStreamingThread(this, kReleaseWaitMs);
+    watcher.stop(kReleaseWaitMs);
+    holds.give();
 }
 
 HRESULT STDMETHODCALLTYPE AsioSample::NonDelegatingQueryInterface(REFIID iid, void** object)

@@ -69,6 +69,13 @@ public:
     ASIOError future(long selector, void* opt) override;
     ASIOError outputReady() override;
 
+    // What the driver's own threads hold on this object.
+    ThreadHolds* threadHolds() { return &holds; }
+
+protected:
+    // The host has let go: the object goes once no thread of it holds it.
+    void finalRelease() override;
+
 private:
     typedef void(CALLBACK* WaveProc)(HANDLE, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
 
@@ -98,13 +105,13 @@ private:
 
     // The real-time path (BufferSwitch.cpp).
     friend DWORD WINAPI streamingThreadMain(void* owner);
-    // False when the host released the driver for good inside a call from
-    // the streaming thread: nothing of the object may be touched then.
+    // False when the host has let the driver go (maybe inside a call from
+    // the streaming thread): nothing of the object may be touched then.
     bool handleDueBlocks();
     bool blockIsDue();
     bool inputPortDue(int port, LONGLONG end);
     DWORD waitMillis() const;
-    // False when the host released the driver for good during its switch.
+    // False when the host has let the driver go during its switch.
     bool processBlock();
     void copyInputBlock();
     void copyOutputBlock();
@@ -180,6 +187,9 @@ private:
     char errorText[kErrorTextBytes];
     int inputChannelCount;
     int outputChannelCount;
+    // Made before and destroyed after the threads that hold the object.
+    ThreadHolds holds{destroyObject, this};
+    static void destroyObject(void* self) { delete static_cast<AsioSample*>(self); }
     // The reset-request watcher; its own quit flag and wake event end its
     // once-a-second wait at once.
     DriverThread watcher;

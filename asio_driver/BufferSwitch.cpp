@@ -85,7 +85,7 @@ DWORD WINAPI streamingThreadMain(void* parameter)
     AsioSample* owner = static_cast<AsioSample*>(parameter);
     while (!streamingControl->quitRequested()) {
         if (!owner->handleDueBlocks())
-            break;  // the host released the driver for good inside its switch
+            break;  // the host has let the driver go
         if (streamingControl->waitFor(streamWake, owner->waitMillis()))
             break;
     }
@@ -109,7 +109,7 @@ bool startStreamingThread(AsioSample* owner)
     if (!streamWake || streamingThread.running())
         return false;
     streamingOwner = owner;
-    if (streamingThread.start(streamingBody, owner, static_cast<IASIO*>(owner), THREAD_PRIORITY_TIME_CRITICAL))
+    if (streamingThread.start(streamingBody, owner, owner->threadHolds(), THREAD_PRIORITY_TIME_CRITICAL))
         return true;
     streamingOwner = nullptr;
     return false;
@@ -244,8 +244,8 @@ bool AsioSample::processBlock()
     copyInputBlock();
     // The block ends at this frame of the converter's clock.
     positionFrames = static_cast<double>((engine.block + 1) * bufferFrames);
-    // The host may release the driver during its switch: the call holds a
-    // reference, so the object goes only after it, and nothing of it is
+    // The host may release the driver during its switch: the call holds the
+    // object, so it goes only after the call, and nothing of it is
     // touched then.
     const bool alive = streamingControl->callHost([this, callbacks] {
         if (useTimeInfo)

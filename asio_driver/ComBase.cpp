@@ -46,7 +46,7 @@ ULONG STDMETHODCALLTYPE CUnknown::NonDelegatingRelease()
         // Held at 1 so that an AddRef/Release pair inside the destructor
         // cannot start a second destruction.
         refCount_ = 1;
-        delete this;
+        finalRelease();
         return 0;
     }
     return count < 1 ? 1 : static_cast<ULONG>(count);

@@ -45,6 +45,11 @@ public:
         return reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(this));
     }
 
+protected:
+    // The last reference is gone; the object goes (now or, for one that
+    // something else still holds, later).
+    virtual void finalRelease() { delete this; }
+
 private:
     IUnknown* owner_;
     LONG refCount_;

@@ -10,7 +10,7 @@ struct DriverThread::Shared {
     Control control;
     std::atomic<LONG> references{2};
     // Attached: the DriverThread waits for the thread. LetGo: the thread
-    // holds a reference to the object, released when it ends. Ended: the body
+    // holds the object, given back when it ends. Ended: the body
     // returned while attached.
     enum State : LONG { Attached, LetGo, Ended };
     std::atomic<LONG> state{Attached};
@@ -70,13 +70,13 @@ DWORD WINAPI DriverThread::threadMain(void* parameter)
     // May destroy the object on this thread; its stop of this thread then
     // finds the body returned.
     if (letGo)
-        shared->control.keepAlive_->Release();
+        shared->control.holds_->give();
     shared->unreference();
     FreeLibraryAndExitThread(module, 0);
     return 0;
 }
 
-bool DriverThread::start(Body body, void* owner, IUnknown* keepAlive, int priority)
+bool DriverThread::start(Body body, void* owner, ThreadHolds* holds, int priority)
 {
     if (thread_)
         return false;
@@ -85,7 +85,7 @@ bool DriverThread::start(Body body, void* owner, IUnknown* keepAlive, int priori
         return false;
     shared->body = body;
     shared->owner = owner;
-    shared->control.keepAlive_ = keepAlive;
+    shared->control.holds_ = holds;
     shared->control.wake_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     HANDLE thread = nullptr;
     DWORD id = 0;
@@ -131,11 +131,11 @@ bool DriverThread::stop(DWORD waitMs)
         return true;
     }
     if (shared_->state.load() != Shared::LetGo) {
-        shared_->control.keepAlive_->AddRef();
+        shared_->control.holds_->takeForThread();
         LONG expected = Shared::Attached;
-        // The body returned meanwhile: it will not release the reference.
+        // The body returned meanwhile: it will not give the hold back.
         if (!shared_->state.compare_exchange_strong(expected, Shared::LetGo))
-            shared_->control.keepAlive_->Release();
+            shared_->control.holds_->give();
     }
     return false;
 }

@@ -30,7 +30,7 @@ void AsioSample::watchForResetRequests(const DriverThread::Control& control)
             ASIOCallbacks* callbacks = hostCallbacks;
             if (callbacks && callbacks->asioMessage &&
                 !control.callHost([callbacks] { callbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr); }))
-                return;  // the host released the driver for good
+                return;  // the host has let the driver go
         }
         if (control.wait(kWatchIntervalMs))
             return;
@@ -42,7 +42,7 @@ void AsioSample::startResetWatcher()
     if (watcher.running())
         return;
     // Reset requests then simply go unseen.
-    watcher.start(watcherBody, this, static_cast<IASIO*>(this), THREAD_PRIORITY_TIME_CRITICAL);
+    watcher.start(watcherBody, this, &holds, THREAD_PRIORITY_TIME_CRITICAL);
 }
 
 void AsioSample::stopResetWatcher()
