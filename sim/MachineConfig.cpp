@@ -199,13 +199,15 @@ ParseResult parseMachine(const std::string& text)
                 parseDeviceAccessEntry(key, fields.left, fields.hasRight, fields.right, result.machine.access);
             if (!why.empty())
                 return fail(lineNumber, why);
-        } else if (key == "engine_period_ms" || key == "clock_ppm") {
+        } else if (key == "engine_period_ms" || key == "clock_ppm" || key == "queue_call_us") {
             if (fields.hasRight)
                 return fail(lineNumber, "more than one field");
             Behaviour& behaviour = result.machine.behaviour;
             if (key == "engine_period_ms" &&
                 !parseDecimal(fields.left, kMaxEnginePeriodMs, behaviour.enginePeriodMs))
                 return fail(lineNumber, "engine_period_ms must be 0 to 100");
+            if (key == "queue_call_us" && !parseDecimal(fields.left, kMaxQueueCallUs, behaviour.queueCallUs))
+                return fail(lineNumber, "queue_call_us must be 0 to 5000");
             if (key == "clock_ppm") {
                 const bool negative = !fields.left.empty() && fields.left[0] == '-';
                 long magnitude = 0;

@@ -48,10 +48,15 @@ struct Behaviour {
     long enginePeriodMs = 0;
     // The converter's clock runs this many millionths fast (negative: slow).
     long clockPpm = 0;
+    // A buffer handed over (waveInAddBuffer, waveOutWrite) takes effect this
+    // many microseconds into the call, as on a machine where the trip into
+    // the kernel driver takes time; 0: at once.
+    long queueCallUs = 0;
 };
 
 constexpr long kMaxEnginePeriodMs = 100;
 constexpr long kMaxClockPpm = 200;
+constexpr long kMaxQueueCallUs = 5000;
 
 struct Machine {
     std::vector<WaveDevice> devices;

@@ -62,6 +62,21 @@ LONG clockPpm()
     return ppm;
 }
 
+// Spends the trip of a buffer into the kernel driver; a busy wait, since the
+// machine's sleeps are a millisecond coarse.
+void takeQueueCallTime(LONG us)
+{
+    if (us <= 0)
+        return;
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    const LONGLONG ticks = frequency.QuadPart * us / 1000000;
+    do {
+        QueryPerformanceCounter(&now);
+    } while (now.QuadPart - start.QuadPart < ticks);
+}
+
 // The converter's sample clock: frames since the performance counter's zero,
 // running clock_ppm millionths fast. Integer arithmetic keeps frame numbers of
 // streams at one rate comparable.
@@ -118,6 +133,7 @@ struct Stream {
     LONGLONG droppedFrames = 0;  // input: not yet counted as whole blocks
     DWORD lastHeaderFrames = 0;
     LONGLONG enginePeriodFrames = 0;  // completions only at multiples of this; 0: at once
+    LONG queueCallUs = 0;  // how long a buffer handed over takes to reach the converter
     // Positions: output frames of completed headers since open or reset;
     // input clock frames passed while started, before the current start.
     LONGLONG framesDone = 0;
@@ -492,6 +508,7 @@ MMRESULT open(Direction direction, HANDLE* result, UINT id, const WAVEFORMATEX* 
     if (stream->converter)
         stream->enginePeriodFrames =
             static_cast<LONGLONG>(stream->rate) * rk50sim::machineBehaviour().enginePeriodMs / 1000;
+    stream->queueCallUs = rk50sim::machineBehaviour().queueCallUs;
     stream->wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!stream->wake) {
         delete stream;
@@ -615,6 +632,7 @@ MMRESULT enqueue(Direction direction, HANDLE handle, WAVEHDR* header, UINT size)
         return WAVERR_UNPREPARED;
     if (header->dwFlags & WHDR_INQUEUE)
         return WAVERR_STILLPLAYING;
+    takeQueueCallTime(stream->queueCallUs);
     std::lock_guard<std::mutex> guard(stream->lock);
     if (!alive(stream))
         return MMSYSERR_NODRIVER;

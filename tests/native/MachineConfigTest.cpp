@@ -125,6 +125,8 @@ TEST(MachineConfig, RefusedTextsNameTheirLineAndLeaveNoDevices)
         {"clock_ppm = --5", 1, "clock_ppm"},
         {"clock_ppm = -", 1, "clock_ppm"},
         {"clock_ppm = 5 | 6", 1, "one field"},
+        {"queue_call_us = 5001", 1, "queue_call_us"},
+        {"queue_call_us = 1 | 2", 1, "one field"},
         {"capture_wav = C:\\" + std::string(300, 'x'), 1, "capture_wav"},
     };
     for (const Case& c : cases) {
@@ -176,6 +178,7 @@ TEST(MachineConfig, BehaviourKeysAndTheirDefaults)
     EXPECT_EQ(lessIdeal.machine.behaviour.enginePeriodMs, 10);
     EXPECT_EQ(lessIdeal.machine.behaviour.clockPpm, -200);
     EXPECT_EQ(parseMachine("clock_ppm = 200").machine.behaviour.clockPpm, 200);
+    EXPECT_EQ(parseMachine("queue_call_us = 5000").machine.behaviour.queueCallUs, 5000);
 }
 
 TEST(MachineConfig, ConverterPathsCarryItsIdsInAnyCase)
