@@ -54,12 +54,13 @@ bool isDeviceFormat(const WAVEFORMATEX* format)
            format->nAvgBytesPerSec == format->nSamplesPerSec * format->nBlockAlign;
 }
 
-// The converter's clock offset from the machine file, read once per process
-// (every stream of one process runs on one clock).
+// The converter's clock offset, taken from the machine file when a stream
+// opens while none is open: the streams open together run on one clock.
+std::atomic<LONG> currentClockPpm{0};
+
 LONG clockPpm()
 {
-    static const LONG ppm = rk50sim::machineBehaviour().clockPpm;
-    return ppm;
+    return currentClockPpm.load(std::memory_order_relaxed);
 }
 
 // Spends the trip of a buffer into the kernel driver; a busy wait, since the
@@ -493,6 +494,16 @@ MMRESULT open(Direction direction, HANDLE* result, UINT id, const WAVEFORMATEX* 
         type != CALLBACK_WINDOW && type != CALLBACK_THREAD)
         return MMSYSERR_INVALFLAG;
 
+    {
+        std::lock_guard<std::mutex> guard(streamsLock);
+        const LONG ppm = rk50sim::machineBehaviour().clockPpm;
+        if (streams.empty() && ppm != clockPpm()) {
+            // Another clock: what the loop held was kept by the old one's frames.
+            std::lock_guard<std::mutex> loopGuard(loopLock);
+            loopback = rk50sim::LoopbackLine();
+            currentClockPpm.store(ppm, std::memory_order_relaxed);
+        }
+    }
     Stream* stream = new Stream;
     stream->direction = direction;
     stream->deviceId = id;

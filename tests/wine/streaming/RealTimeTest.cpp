@@ -48,7 +48,15 @@ struct LoopResult {
     RK50SIM_STREAM_COUNTERS converter = {};
     long driverInputBlocksLost = -1;
     long driverOutputGlitches = -1;
+    double clockPpm = 0;  // the converter's clock against the machine's counter
 };
+
+LONGLONG counterNow()
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
 
 class RealTime : public rk50test::SimDriverTest {
 protected:
@@ -112,6 +120,7 @@ protected:
         sim_.readStreamCounters(&before);
         ASSERT_EQ(asioErrorName(asio_->start()), "ASE_OK");
         const LONGLONG clockStarted = sim_.clockFrames(static_cast<DWORD>(rate));
+        const LONGLONG counterStarted = counterNow();
         if (during)
             during();
         Sleep(ms);
@@ -123,8 +132,13 @@ protected:
             Sleep(5);
             clockStopped = sim_.clockFrames(static_cast<DWORD>(rate));
         }
+        const LONGLONG counterStopped = counterNow();
         ASSERT_EQ(asio_->stop(), ASE_OK);
         host_.onSwitch = nullptr;
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        const double counted = static_cast<double>(counterStopped - counterStarted) * rate / static_cast<double>(frequency.QuadPart);
+        result.clockPpm = (static_cast<double>(clockStopped - clockStarted) / counted - 1.0) * 1e6;
         result.switches = host_.switches.load();
         result.blocksDue = static_cast<long>((clockStopped - clockStarted) / frames);
         sim_.readStreamCounters(&result.converter);
@@ -188,12 +202,18 @@ TEST_F(RealTime, ReportedLatencyIsTheMeasuredRoundTrip)
 // frames like an ideal machine.
 TEST_F(RealTime, EnginePeriodAndClockOffsetStreamAt256Frames)
 {
-    for (const char* extra : {"engine_period_ms = 10\n", "clock_ppm = 200\n", "clock_ppm = -200\nengine_period_ms = 10\n"}) {
-        SCOPED_TRACE(extra);
+    const struct {
+        const char* extra;
+        double ppm;
+    } cases[] = {{"engine_period_ms = 10\n", 0}, {"clock_ppm = 200\n", 200}, {"clock_ppm = -200\nengine_period_ms = 10\n", -200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra);
         release();
         host_.switches = 0;
         LoopResult result;
-        loop(48000, 256, 0, 1500, extra, nullptr, result);
+        loop(48000, 256, 0, 1500, c.extra, nullptr, result);
+        // 1.5 s read to a frame: a few tens of ppm.
+        EXPECT_NEAR(result.clockPpm, c.ppm, 50) << "the converter's clock runs as the machine file says";
         ASSERT_TRUE(result.clicks.found);
         EXPECT_EQ(result.clicks.minFrames, result.inputLatency + result.outputLatency + kLoopbackDelay);
         EXPECT_EQ(result.clicks.maxFrames, result.clicks.minFrames);
