@@ -120,6 +120,12 @@ private:
     bool inputClock(LONGLONG& frames);
     bool outputPlayed(int port, LONGLONG& frames);
     void requeueInput(int port);
+    void queueInputBehind(int port, int k);
+    void restartRecording(int port);
+    int clockPortIndex() const;
+    LONGLONG dryMarginFrames() const;
+    bool measureOutput(int port, OutputReading& reading);
+    void measureOutputsAgain();
     bool writeOutput(int port, long frames);
     bool writeSilence(int port, long frames);
     void writeHostBlock(int port, LONGLONG wantedAt);

@@ -178,6 +178,10 @@ bool AsioSample::inputPortDue(int port, LONGLONG end)
     const InputPortState& state = engine.in[port];
     for (int i = 0; i < state.blocks; ++i) {
         const int k = (state.oldest + i) % state.blocks;
+        if (state.start[k] == kHeldBack)
+            break;  // it and those after it record nothing
+        if (state.start[k] == kUnplaced)
+            continue;  // what it holds is dropped
         if (state.start[k] >= end)
             return true;  // the buffers before it hold all that was recorded of the block
         if (!isDone(inputHeaders[port][k]))
@@ -214,8 +218,8 @@ bool AsioSample::inputClock(LONGLONG& frames)
             return false;
         }
         InputPortState& state = engine.in[p];
-        state.clock = widen(state.clock, framesOf(time, deviceFormat.Format.nBlockAlign));
-        frames = state.clock;
+        state.position = widen(state.position, framesOf(time, deviceFormat.Format.nBlockAlign));
+        frames = state.clockBase + state.position;
         return true;
     }
     return false;
@@ -287,6 +291,15 @@ void AsioSample::copyInputBlock()
             const int k = (state.oldest + i) % state.blocks;
             const WAVEHDR& header = inputHeaders[p][k];
             const LONGLONG start = state.start[k];
+            if (start == kHeldBack)
+                break;
+            if (start == kUnplaced) {
+                // Its frames could belong anywhere: they are dropped.
+                if (!isDone(header))
+                    break;
+                ++consumed;
+                continue;
+            }
             if (start >= to || !isDone(header))
                 break;
             const LONGLONG end = start + bufferFrames;
@@ -325,24 +338,169 @@ void AsioSample::copyInputBlock()
     }
 }
 
-// Queues the oldest buffer again behind the others; it records from where
-// the newest ends, or from now when the converter has recorded past that
-// already (the recording ran out of buffers).
+// Queues the oldest buffer again behind the others, recording from where the
+// newest ends. A recording that ran dry (the machine stalled longer than the
+// queued buffers last) would start a buffer handed to it wherever the clock
+// is when the buffer arrives, which no reading before or after the call pins
+// down: its buffers are then held back as they come back, and once all are,
+// the recording is started again from a frame that is known.
 void AsioSample::requeueInput(int port)
 {
     InputPortState& state = engine.in[port];
     const int k = state.oldest;
-    LONGLONG start = state.queuedEnd;
-    LONGLONG now = 0;
-    if (inputClock(now) && now > start)
-        start = now;
+    state.oldest = (k + 1) % state.blocks;
+    LONGLONG before = 0;
+    if (!state.restarting && inputClock(before) && before + dryMarginFrames() > state.queuedEnd)
+        state.restarting = true;
+    if (state.restarting) {
+        state.start[k] = kHeldBack;
+        if (++state.heldBack == state.blocks)
+            restartRecording(port);
+        return;
+    }
+    queueInputBehind(port, k);
+}
+
+// Queues buffer k to record from where the newest queued one ends.
+void AsioSample::queueInputBehind(int port, int k)
+{
+    InputPortState& state = engine.in[port];
     // Counted before the call: the buffer may come back before it returns.
+    const LONGLONG start = state.queuedEnd;
     state.start[k] = start;
     state.queuedEnd = start + bufferFrames;
-    state.oldest = (k + 1) % state.blocks;
-    WAVEHDR& header = inputHeaders[port][k];
-    if (waveInAddBuffer(waveInHandle[port], &header, sizeof header) != MMSYSERR_NOERROR)
+    if (waveInAddBuffer(waveInHandle[port], &inputHeaders[port][k], sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
         engine.deviceLost = true;
+        return;
+    }
+    LONGLONG after = 0;
+    if (inputClock(after) && after > start) {
+        // The call took so long that the recording may have run dry before
+        // the buffer arrived.
+        state.start[k] = kUnplaced;
+        state.restarting = true;
+    }
+}
+
+// Every buffer of the port is back and none is queued: stops the recording
+// and starts it again with one buffer queued, which then records from the
+// frame the start begins (position 0 of the new start or, on a platform whose
+// position stands still while stopped, the position read then); the others
+// are queued behind it while it records. The frames that pass while the
+// recording is stopped are lost with those before.
+//
+// The clock port's position then counts from the new start: the clock goes on
+// from the frame read before the stop and the time the calls took on the
+// machine's counter, near enough to keep one switch per block; the outputs
+// are measured on it again, so that the round trip stays exact.
+void AsioSample::restartRecording(int port)
+{
+    InputPortState& state = engine.in[port];
+    HWAVEIN handle = waveInHandle[port];
+    const bool clockPort = port == clockPortIndex();
+    LONGLONG readBeforeStop = 0;
+    LARGE_INTEGER frequency = {}, readAt = {}, startFrom = {}, startTo = {};
+    QueryPerformanceFrequency(&frequency);
+    if (!inputClock(readBeforeStop))
+        return;
+    QueryPerformanceCounter(&readAt);
+    MMTIME stopped = {};
+    stopped.wType = TIME_SAMPLES;
+    const int first = state.oldest;
+    if (waveInStop(handle) != MMSYSERR_NOERROR ||
+        waveInGetPosition(handle, &stopped, sizeof stopped) != MMSYSERR_NOERROR ||
+        waveInAddBuffer(handle, &inputHeaders[port][first], sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+        engine.deviceLost = true;
+        return;
+    }
+    // Only this thread reads what comes back, so the start can be set after
+    // the call that fixes it.
+    LONGLONG clockFrom = 0, clockTo = 0;
+    if (!clockPort && !inputClock(clockFrom))
+        return;
+    QueryPerformanceCounter(&startFrom);
+    if (waveInStart(handle) != MMSYSERR_NOERROR) {
+        engine.deviceLost = true;
+        return;
+    }
+    QueryPerformanceCounter(&startTo);
+    LONGLONG startedAt = 0;
+    if (clockPort) {
+        const LONGLONG ticks = (startFrom.QuadPart + startTo.QuadPart) / 2 - readAt.QuadPart;
+        startedAt = readBeforeStop + static_cast<LONGLONG>(static_cast<double>(ticks) * currentRate /
+                                                           static_cast<double>(frequency.QuadPart));
+        state.position = framesOf(stopped, deviceFormat.Format.nBlockAlign);
+        state.clockBase = startedAt - state.position;
+    } else {
+        // Another port is placed on the clock port's clock, as at the stream's start.
+        if (!inputClock(clockTo))
+            return;
+        startedAt = clockFrom + (clockTo - clockFrom) / 2;
+    }
+    state.start[first] = startedAt;
+    state.queuedEnd = startedAt + bufferFrames;
+    state.restarting = false;
+    state.heldBack = 0;
+    if (clockPort)
+        measureOutputsAgain();
+    for (int i = 1; i < state.blocks && !engine.deviceLost; ++i) {
+        const int k = (first + i) % state.blocks;
+        if (state.restarting) {
+            state.start[k] = kHeldBack;
+            ++state.heldBack;
+        } else {
+            queueInputBehind(port, k);
+        }
+    }
+}
+
+int AsioSample::clockPortIndex() const
+{
+    for (int p = 0; p < kMaxPorts; ++p) {
+        if (waveInHandle[p])
+            return p;
+    }
+    return -1;
+}
+
+LONGLONG AsioSample::dryMarginFrames() const
+{
+    return static_cast<LONGLONG>(currentRate * kDryMarginMs / 1000) + 1;
+}
+
+// Where each output stands on the clock, read again after the clock was
+// taken up from a new start.
+void AsioSample::measureOutputsAgain()
+{
+    for (int p = 0; p < kMaxPorts; ++p) {
+        if (!waveOutHandle[p])
+            continue;
+        OutputReading reading;
+        if (!measureOutput(p, reading))
+            return;
+        OutputPortState& state = engine.out[p];
+        state.gapFrames = reading.at() - state.offset - reading.played;
+    }
+}
+
+// The output's position read between two readings of the clock, the reading
+// with the clock moving least around it out of a few; exact when it stood
+// still.
+bool AsioSample::measureOutput(int port, OutputReading& reading)
+{
+    LONGLONG bestSpread = -1;
+    for (int attempt = 0; attempt < kMeasureTries && bestSpread != 0; ++attempt) {
+        LONGLONG in1 = 0, out = 0, in2 = 0;
+        if (!inputClock(in1) || !outputPlayed(port, out) || !inputClock(in2))
+            return false;
+        if (bestSpread < 0 || in2 - in1 < bestSpread) {
+            bestSpread = in2 - in1;
+            reading.before = in1;
+            reading.played = out;
+            reading.after = in2;
+        }
+    }
+    return true;
 }
 
 void AsioSample::copyOutputBlock()

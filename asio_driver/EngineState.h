@@ -4,7 +4,7 @@
 // began, how much output was written, and the glitches so far.
 //
 // The converter's clock is the first open input port's position (frames since
-// waveInStart). Host block n carries recorded frames [nB, nB + B) and plays
+// waveInStart), from where that port's recording last began. Host block n carries recorded frames [nB, nB + B) and plays
 // from frame (n + 1)B + lead, whatever happened before: a glitch costs audio,
 // never the alignment.
 #pragma once
@@ -19,14 +19,39 @@ namespace rk50 {
 // Two positions read around a third are taken as one instant when the clock
 // moved at most this many frames between the outer two.
 constexpr LONGLONG kMeasureSlackFrames = 4;
+// Tries at reading the clock and an output's position at one instant.
+constexpr int kMeasureTries = 10;
+
+// An output's position read between two readings of the clock.
+struct OutputReading {
+    LONGLONG before = 0;
+    LONGLONG played = 0;
+    LONGLONG after = 0;
+    LONGLONG at() const { return before + (after - before) / 2; }  // exact when before == after
+};
+
+// A recording that has this little queued ahead of the clock is taken as run
+// dry: a buffer handed to it could begin anywhere from the frame its queue
+// ends on to wherever the clock is when the buffer arrives.
+constexpr int kDryMarginMs = 2;
+
+// What an input buffer's start holds when the buffer has no place on the clock.
+constexpr LONGLONG kHeldBack = -1;  // not queued: kept until every buffer is back
+constexpr LONGLONG kUnplaced = -2;  // queued, but maybe to a recording that ran dry
 
 struct InputPortState {
     int blocks = 0;     // buffers in use; each holds one block
     int oldest = 0;     // the buffer recorded first among those not yet consumed
-    // Clock frame where buffer k began recording.
+    // Clock frame where buffer k began recording, or kHeldBack, kUnplaced.
     LONGLONG start[kMaxRingBlocks] = {};
     LONGLONG queuedEnd = 0;  // where the newest queued buffer ends
-    LONGLONG clock = 0;      // the last position read, widened past 32 bits
+    // A recording that ran dry is started again with every buffer queued, so
+    // that they record back to back from a known frame: until then buffers
+    // coming back are held back.
+    bool restarting = false;
+    int heldBack = 0;
+    LONGLONG position = 0;   // the last position read, widened past 32 bits
+    LONGLONG clockBase = 0;  // the clock frame at position 0
 };
 
 struct OutputPortState {

@@ -27,9 +27,6 @@ constexpr int kPrimingBytes = kRingDataBytes / 2;
 static_assert(kPrimingBytes >= 6 * (5 * 6144), "four blocks of priming and one more at the largest size");
 BYTE primingSilence[kPrimingBytes];
 
-// Tries to read the input clock and an output position at one instant.
-constexpr int kMeasureTries = 10;
-
 // How long stop waits for the streaming thread to end before letting it go.
 constexpr DWORD kStopWaitMs = 1000;
 // How long start and createBuffers wait for a thread that stop let go.
@@ -352,25 +349,14 @@ void AsioSample::alignOutputs()
         if (!waveOutHandle[p])
             continue;
         OutputPortState& state = engine.out[p];
-        // The reading with the clock moving least around it; exact when it
-        // stood still.
-        LONGLONG bestSpread = -1, before = 0, played = 0, after = 0;
-        for (int attempt = 0; attempt < kMeasureTries && bestSpread != 0; ++attempt) {
-            LONGLONG in1 = 0, out = 0, in2 = 0;
-            if (!inputClock(in1) || !outputPlayed(p, out) || !inputClock(in2))
-                return;
-            if (bestSpread < 0 || in2 - in1 < bestSpread) {
-                bestSpread = in2 - in1;
-                before = in1;
-                played = out;
-                after = in2;
-            }
-        }
-        state.offset = before + (after - before) / 2 - played;
-        if (played >= state.written) {
+        OutputReading reading;
+        if (!measureOutput(p, reading))
+            return;
+        state.offset = reading.at() - reading.played;
+        if (reading.played >= state.written) {
             // The priming ran out before the input started: a gap already.
             ++engine.outputGlitches;
-            state.offset = after - state.written;
+            state.offset = reading.after - state.written;
         }
         const LONGLONG pad = bufferFrames + engine.leadFrames - state.offset - state.written;
         if (pad > 0)

@@ -253,26 +253,34 @@ TEST_F(RealTime, StalledCompletionsCostOneGapAndNotTheRoundTrip)
 
 // A stall longer than the input depth: input frames are lost; the host still
 // gets one switch per converter block (silence in the lost ones) and the
-// round trip stays.
+// round trip stays. Also where a buffer handed over takes effect a while into
+// the call: one handed to a recording that ran dry then starts later than the
+// position read before the call said.
 TEST_F(RealTime, LostInputKeepsOneSwitchPerBlockAndTheRoundTrip)
 {
-    LoopResult result;
-    loop(48000, 256, 40, 3000, "", [this] {
-        Sleep(600);
-        ASSERT_TRUE(sim_.holdCompletions(TRUE, 400));
-    }, result);
-    ASSERT_TRUE(result.clicks.found);
-    EXPECT_EQ(result.converter.inputLossEvents, 1);
-    ASSERT_GT(result.converter.inputFramesLost, 0);
-    const long lostBlocks = (result.converter.inputFramesLost + 255) / 256;
-    EXPECT_GE(result.driverInputBlocksLost, lostBlocks) << result.converter.inputFramesLost << " frames lost";
-    EXPECT_LE(result.driverInputBlocksLost, lostBlocks + 1) << result.converter.inputFramesLost << " frames lost";
-    EXPECT_EQ(result.driverOutputGlitches, result.converter.outputGapEvents);
-    EXPECT_EQ(result.clicks.minFrames, result.inputLatency + result.outputLatency + kLoopbackDelay);
-    EXPECT_EQ(result.clicks.maxFrames, result.clicks.minFrames);
-    EXPECT_GE(result.switches, result.blocksDue - 2);
-    EXPECT_LE(result.switches, result.blocksDue + 2);
-    expectPositionsOnTheClock(result, 256);
+    for (const char* extra : {"", "queue_call_us = 300\n"}) {
+        SCOPED_TRACE(extra);
+        release();
+        host_.switches = 0;
+        LoopResult result;
+        loop(48000, 256, 40, 3000, extra, [this] {
+            Sleep(600);
+            ASSERT_TRUE(sim_.holdCompletions(TRUE, 400));
+        }, result);
+        ASSERT_TRUE(result.clicks.found);
+        EXPECT_EQ(result.converter.inputLossEvents, 1);
+        ASSERT_GT(result.converter.inputFramesLost, 0);
+        const long lostBlocks = (result.converter.inputFramesLost + 255) / 256;
+        EXPECT_GE(result.driverInputBlocksLost, lostBlocks) << result.converter.inputFramesLost << " frames lost";
+        EXPECT_LE(result.driverInputBlocksLost, lostBlocks + 1) << result.converter.inputFramesLost << " frames lost";
+        EXPECT_EQ(result.driverOutputGlitches, result.converter.outputGapEvents);
+        EXPECT_EQ(result.clicks.minFrames, result.inputLatency + result.outputLatency + kLoopbackDelay);
+        EXPECT_EQ(result.clicks.maxFrames, result.clicks.minFrames);
+        EXPECT_GE(result.clicks.clicksFound, 8) << "clicks after the loss are heard";
+        EXPECT_GE(result.switches, result.blocksDue - 2);
+        EXPECT_LE(result.switches, result.blocksDue + 2);
+        expectPositionsOnTheClock(result, 256);
+    }
 }
 
 }  // namespace
