@@ -1042,6 +1042,8 @@ TEST_F(RandomCalls, SequencesAgreeWithTheModelAndLeaveNothingBehind)
     ASSERT_GT(handles, 0u) << "the process handle count is readable";
     ASSERT_GT(threads, 0u) << "the process's threads can be listed";
 
+    RK50SIM_STREAM_COUNTERS convertedBefore = {}, convertedAfter = {};
+    sim_.readStreamCounters(&convertedBefore);
     const DWORD started = GetTickCount();
     std::uint32_t done = 1;
     for (std::uint32_t seed = first + 1; seed < first + count; ++seed, ++done) {
@@ -1052,10 +1054,14 @@ TEST_F(RandomCalls, SequencesAgreeWithTheModelAndLeaveNothingBehind)
             fflush(stdout);
         }
     }
+    const double seconds = (GetTickCount() - started) / 1000.0;
+    sim_.readStreamCounters(&convertedAfter);
     printf("random calls: %u sequences in %.1f s: %d starts, %d switches, %d unplugs while streaming, %d starts "
-           "failed by a wave call, %d switches slower than stop waits, %d disposals inside a reset request\n",
-           done, (GetTickCount() - started) / 1000.0, tally.starts, host.switches.load(), tally.unplugsStreaming,
-           tally.failedStarts, tally.slowSwitches, host.disposedInReset.load());
+           "failed by a wave call, %d switches slower than stop waits, %d disposals inside a reset request, "
+           "%ld recordings that ran out of buffers\n",
+           done, seconds, tally.starts, host.switches.load(), tally.unplugsStreaming, tally.failedStarts,
+           tally.slowSwitches, host.disposedInReset.load(),
+           static_cast<long>(convertedAfter.inputLossEvents - convertedBefore.inputLossEvents));
     EXPECT_TRUE(rk50test::heapsAreValid());
     Sleep(200);
     // Slack for what Wine and the simulator keep of their own (a thread pool
