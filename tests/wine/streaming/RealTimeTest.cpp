@@ -58,6 +58,31 @@ LONGLONG counterNow()
     return now.QuadPart;
 }
 
+// The converter's clock and the machine's counter at one instant: of a few
+// readings of the counter around one of the clock, the closest pair, since
+// a stall of this machine between two reads would be taken for drift.
+struct ClockPair {
+    LONGLONG frames = 0;
+    double counter = 0;
+};
+
+ClockPair readClocks(rk50test::SimControl& sim, DWORD rate)
+{
+    ClockPair best;
+    LONGLONG bestSpread = -1;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const LONGLONG before = counterNow();
+        const LONGLONG frames = sim.clockFrames(rate);
+        const LONGLONG after = counterNow();
+        if (bestSpread < 0 || after - before < bestSpread) {
+            bestSpread = after - before;
+            best.frames = frames;
+            best.counter = (static_cast<double>(before) + static_cast<double>(after)) / 2;
+        }
+    }
+    return best;
+}
+
 class RealTime : public rk50test::SimDriverTest {
 protected:
     void TearDown() override
@@ -120,7 +145,7 @@ protected:
         sim_.readStreamCounters(&before);
         ASSERT_EQ(asioErrorName(asio_->start()), "ASE_OK");
         const LONGLONG clockStarted = sim_.clockFrames(static_cast<DWORD>(rate));
-        const LONGLONG counterStarted = counterNow();
+        const ClockPair pairStarted = readClocks(sim_, static_cast<DWORD>(rate));
         if (during)
             during();
         Sleep(ms);
@@ -132,13 +157,13 @@ protected:
             Sleep(5);
             clockStopped = sim_.clockFrames(static_cast<DWORD>(rate));
         }
-        const LONGLONG counterStopped = counterNow();
+        const ClockPair pairStopped = readClocks(sim_, static_cast<DWORD>(rate));
         ASSERT_EQ(asio_->stop(), ASE_OK);
         host_.onSwitch = nullptr;
         LARGE_INTEGER frequency;
         QueryPerformanceFrequency(&frequency);
-        const double counted = static_cast<double>(counterStopped - counterStarted) * rate / static_cast<double>(frequency.QuadPart);
-        result.clockPpm = (static_cast<double>(clockStopped - clockStarted) / counted - 1.0) * 1e6;
+        const double counted = (pairStopped.counter - pairStarted.counter) * rate / static_cast<double>(frequency.QuadPart);
+        result.clockPpm = (static_cast<double>(pairStopped.frames - pairStarted.frames) / counted - 1.0) * 1e6;
         result.switches = host_.switches.load();
         result.blocksDue = static_cast<long>((clockStopped - clockStarted) / frames);
         sim_.readStreamCounters(&result.converter);
