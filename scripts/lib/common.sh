@@ -51,7 +51,18 @@ with_wine_prefix() {
     printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$HOME/.asoundrc"
     "$WINESERVER" -k >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
-    xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    # This Wine has no preloader, so nothing keeps the loader's heap off the
+    # page Wine must map at 0x7ffe0000. With the heap placed at random, about
+    # one wine64 start in a thousand dies at once, silently under
+    # WINEDEBUG=-all ("failed to map the shared user data"). Without address
+    # randomization the heap stays just above the loader, far below that page.
+    local fixed_layout=()
+    if setarch "$(uname -m)" -R true >/dev/null 2>&1; then
+        fixed_layout=(setarch "$(uname -m)" -R)
+    else
+        echo "note: setarch -R is refused here; a Wine start may fail at random" >&2
+    fi
+    "${fixed_layout[@]}" xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
         set -u
         if ! timeout 180 "$WINELOADER" wineboot -i >"$WINEPREFIX.boot.log" 2>&1; then
             echo "wineboot -i failed in $WINEPREFIX (exit $?); its log:" >&2
