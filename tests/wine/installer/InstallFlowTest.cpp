@@ -250,9 +250,10 @@ protected:
             is64Bit_ ? std::vector<REGSAM>{KEY_WOW64_32KEY, KEY_WOW64_64KEY} : std::vector<REGSAM>{KEY_WOW64_32KEY};
         for (REGSAM view : views) {
             const DriverInView* expected = nullptr;
-            for (const DriverInView& driver : drivers_)
+            for (const DriverInView& driver : drivers_) {
                 if (driver.view == view)
                     expected = &driver;
+            }
             if (!expected) {
                 EXPECT_FALSE(viewKeyExists(view, kAsioKey)) << "no driver of its width: " << viewName(view);
                 continue;
@@ -378,8 +379,9 @@ TEST_P(InstallFlow, FailedRegistrationIsTheInstallersFailure)
     };
     for (const Case& c : cases) {
         DeleteFileA(driver.c_str());
-        if (c.driverContent)
+        if (c.driverContent) {
             ASSERT_TRUE(writeFile(driver, c.driverContent)) << c.name;
+        }
         EXPECT_EQ(runInstaller(c.arguments, 120000, installer_), 1u) << c.name;
         EXPECT_FALSE(viewKeyExists(kOwnWidthDriver.view, kAsioKey)) << c.name;
     }

@@ -431,9 +431,10 @@ void ProductTour::checkRegistrations(bool installed)
     for (REGSAM view : views) {
         const char* name = view == KEY_WOW64_64KEY ? "64-bit view" : "32-bit view";
         const Width* width = nullptr;
-        for (const Width& candidate : widths_)
+        for (const Width& candidate : widths_) {
             if (candidate.view == view)
                 width = &candidate;
+        }
         if (!installed || !width) {
             log_.check(!viewKeyExists(view, kAsioKey) && !viewKeyExists(view, kClassKey),
                        std::string(installed ? "no driver of its width: " : "no ASIO driver registered: ") + name);
