@@ -143,8 +143,14 @@ protected:
         SetEnvironmentVariableA("RK50_STANDIN_REPORT", nullptr);
         writeValue(kCurrentVersionKey, "DevicePath", originalDevicePath_);
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Policies\\Microsoft\\Windows\\DeviceInstall");
-        RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kRunKey, "VarnelRK50ACPL");
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\Brevant");
+        for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+            HKEY key = nullptr;
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_ALL_ACCESS | view, &key) == ERROR_SUCCESS) {
+                RegDeleteKeyValueA(key, "Microsoft\\Windows\\CurrentVersion\\Run", "VarnelRK50ACPL");
+                RegDeleteTreeA(key, "Brevant");
+                RegCloseKey(key);
+            }
+        }
         removeDriverState();
         removeDevice(kFlowDevice);
         SetupUninstallOEMInfW(L"rk50flow.inf", SUOI_FORCEDELETE, nullptr);
@@ -181,7 +187,7 @@ protected:
         EXPECT_EQ(fileExists(oemInf()), preinstall_) << "OEM copy of the INF (pre-install on Windows 7 only)";
         EXPECT_EQ(fileExists(copiedDriverFile()), preinstall_) << "the INF section's files (pre-install only)";
 
-        EXPECT_EQ(readRegistryString(HKEY_LOCAL_MACHINE, kRunKey, "VarnelRK50ACPL"),
+        EXPECT_EQ(readViewString(installerView_, kRunKey, "VarnelRK50ACPL"),
                   std::string(kFolder) + "VarnelRK50ACPL.exe");
         checkRegistrationViews();
         clsid_ = readRegistryString(HKEY_LOCAL_MACHINE, kAsioKey, "CLSID");
@@ -221,7 +227,7 @@ protected:
             EXPECT_FALSE(policy.present);
         else
             EXPECT_EQ(dwordOf(policy), 0u) << "AllSigningEqual set back to 0, its key kept";
-        EXPECT_EQ(readRegistryString(HKEY_LOCAL_MACHINE, kRunKey, "VarnelRK50ACPL"), "") << "Run value removed";
+        EXPECT_EQ(readViewString(installerView_, kRunKey, "VarnelRK50ACPL"), "") << "Run value removed";
         for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
             EXPECT_FALSE(viewKeyExists(view, kAsioKey)) << "ASIO driver unregistered, " << viewName(view);
             EXPECT_FALSE(viewKeyExists(view, kClassKey)) << "class key removed, " << viewName(view);
@@ -269,6 +275,9 @@ protected:
 
     WindowsVersionScope version_;
     std::string installer_;  // empty: the one beside the test
+    // The registry view the installer (and the setup package) of its width
+    // reads and writes: the package's key and the Run value.
+    REGSAM installerView_ = kOwnWidthDriver.view;
     std::vector<DriverInView> drivers_;
     bool is64Bit_ = false;
     bool preinstall_ = false;
@@ -403,6 +412,15 @@ protected:
         if (HasFatalFailure())
             return;
         installer_ = wow64InstallerPath();
+        // A 32-bit setup package writes the folder value in the 32-bit view.
+        installerView_ = KEY_WOW64_32KEY;
+        HKEY package = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kPackageKey, 0, nullptr, 0, KEY_ALL_ACCESS | installerView_,
+                                  nullptr, &package, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(package, "VarnelRK50ACPLAppPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(kFolder),
+                       sizeof kFolder);
+        RegCloseKey(package);
         ASSERT_TRUE(copyInto(bin32_ + rk50::kAsioDriverFile32, std::string(kFolder) + rk50::kAsioDriverFile32));
         ASSERT_TRUE(copyInto(bin32_ + "VarnelRK50ACPL.exe", std::string(kFolder) + "VarnelRK50ACPL.exe"));
         drivers_ = {{KEY_WOW64_32KEY, rk50::kAsioDriverFile32}, {KEY_WOW64_64KEY, rk50::kAsioDriverFile64}};
@@ -458,6 +476,7 @@ TEST_P(WidthsInstallFlow, ThirtyTwoBitInstallerRegistersBothWidths)
     asio->Release();
     CoUninitialize();
 
+    resetPlatformCalls();
     const std::string uninstall = std::string("/U USB\\VID_3A5C&PID_0050, /S") + kMarker + ", /A /O";
     ASSERT_EQ(runInstaller(uninstall, 120000, installer_), 0u) << uninstall;
     checkUninstalled();
