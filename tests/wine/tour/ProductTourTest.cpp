@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -91,16 +93,27 @@ TEST(ProductTour, BothWidthsOnSixtyFourBitWindows)
     const std::string bin64 = rk50test::binFolder() + "..";
     const std::string text = runTour(tour, folder, "--seconds 2 --restore --bin64 \"" + bin64 + "\"");
     ASSERT_NE(text.find("tour: passed"), std::string::npos) << text;
-    EXPECT_NE(text.find("the 64-bit rk50host loaded VarnelRK50ASIO64.dll"), std::string::npos) << text;
-    struct Recording {
-        const char* name;
+    // Each stream's host, the driver file it loaded, and what it recorded.
+    struct Stream {
+        int run;
+        const char* host;
         int bits;
-    } const recordings[] = {{"recorded-1.wav", 16}, {"recorded-2.wav", 16}, {"recorded-3.wav", 24}};
-    for (const Recording& recording : recordings) {
+    } const streams[] = {{1, "varnelrk50asio.dll (32-bit host)", 16},
+                         {2, "varnelrk50asio64.dll (64-bit host)", 16},
+                         {3, "varnelrk50asio64.dll (64-bit host)", 24}};
+    for (const Stream& stream : streams) {
+        const std::string n = std::to_string(stream.run);
+        std::string output = rk50test::readTextFile(folder + "loopback-" + n + ".txt");
+        // The host prints the path the registry holds, in lower case.
+        for (char& c : output)
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        EXPECT_NE(output.find(std::string("\\varnel rk50\\") + stream.host), std::string::npos)
+            << "stream " << n << ": " << output;
+        EXPECT_NE(output.find("verdict: clean"), std::string::npos) << "stream " << n << ": " << output;
         rk50host::WavAudio audio;
         const char* why = "";
-        ASSERT_TRUE(rk50host::readWavFile((folder + recording.name).c_str(), audio, &why)) << recording.name << why;
-        EXPECT_EQ(audio.bits, recording.bits) << recording.name;
+        ASSERT_TRUE(rk50host::readWavFile((folder + "recorded-" + n + ".wav").c_str(), audio, &why)) << n << why;
+        EXPECT_EQ(audio.bits, stream.bits) << "recorded-" << n;
     }
     for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
         EXPECT_FALSE(rk50test::viewKeyExists(view, "SOFTWARE\\ASIO\\Varnel RK50 ASIO")) << "left by the tour";
