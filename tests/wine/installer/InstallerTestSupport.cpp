@@ -41,7 +41,11 @@ std::string wow64BinFolder()
         return std::string();
     // build/x86_64/bin/sim/ -> build/i686/bin/
     const std::string folder = binFolder() + "..\\..\\..\\i686\\bin\\";
-    return fileExists(folder + "sim\\VarnelRK50InstAsst.exe") ? folder : std::string();
+    if (!fileExists(folder + "sim\\VarnelRK50InstAsst.exe"))
+        return std::string();
+    // Some machines build the 32-bit programs but cannot run them at all.
+    static const bool runs = runProcess("\"" + folder + "rk50host.exe\"", 30000) != 0xFFFFFFFF;
+    return runs ? folder : std::string();
 }
 
 std::string wow64InstallerPath()

@@ -88,6 +88,10 @@ TEST(ProductTour, BothWidthsOnSixtyFourBitWindows)
     const std::string tour = rk50test::binFolder() + "..\\..\\..\\i686\\bin\\sim\\product_tour.exe";
     if (GetFileAttributesA(tour.c_str()) == INVALID_FILE_ATTRIBUTES)
         GTEST_SKIP() << "needs the 32-bit build beside this one: " << tour;
+    // Some machines build the 32-bit programs but cannot run them at all.
+    if (rk50test::runProcess("\"" + rk50test::binFolder() + "..\\..\\..\\i686\\bin\\rk50host.exe\"", 30000) ==
+        0xFFFFFFFF)
+        GTEST_SKIP() << "this machine does not run 32-bit programs";
     const std::string folder = buildFolder("tour-widths");
     // Without its last backslash, which would escape the closing quote.
     const std::string bin64 = rk50test::binFolder() + "..";
