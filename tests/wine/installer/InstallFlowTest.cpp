@@ -190,7 +190,6 @@ protected:
         EXPECT_EQ(readViewString(installerView_, kRunKey, "VarnelRK50ACPL"),
                   std::string(kFolder) + "VarnelRK50ACPL.exe");
         checkRegistrationViews();
-        clsid_ = readRegistryString(HKEY_LOCAL_MACHINE, kAsioKey, "CLSID");
 
         EXPECT_TRUE(certificateInStore("Root", certificate_)) << "certificate in the machine's Root store";
         EXPECT_TRUE(certificateInStore("TrustedPublisher", certificate_))
@@ -284,7 +283,6 @@ protected:
     std::string certificate_;
     std::string panelSource_;
     std::string panelReport_;
-    std::string clsid_;
     RegistryValue devicePath_;
     RegistryValue originalDevicePath_;
 };
