@@ -61,7 +61,12 @@ ASIOError AsioSample::controlPanel()
     if (panel) {
         if (hasStatusBlock())
             statusView->panelRequested = 1;
-        ShowWindow(panel, SW_SHOWNORMAL);
+        // Another thread's window is shown without waiting for it: a panel
+        // that does not answer must not hold the host.
+        if (GetWindowThreadProcessId(panel, nullptr) == GetCurrentThreadId())
+            ShowWindow(panel, SW_SHOWNORMAL);
+        else
+            ShowWindowAsync(panel, SW_SHOWNORMAL);
         notifyPanel(ASIOWM_SHOWCPL);
         return ASE_OK;
     }
