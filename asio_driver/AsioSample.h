@@ -238,5 +238,10 @@ bool startStreamingThread(AsioSample* owner);
 // it still runs, let go after waitMs, and keeps what it uses until it ends.
 bool stopStreamingThread(const AsioSample* owner, DWORD waitMs);
 bool streamingThreadRunning(const AsioSample* owner);
+// A wave stream's first position reading, and the ones after it, widened to
+// frames since that first one; advancePosition is false when the answer
+// jumped in a way no wrap explains (taken up from where time says it stands).
+void beginPosition(PositionTrack& track, const MMTIME& time, DWORD blockAlign);
+bool advancePosition(PositionTrack& track, const MMTIME& time, double rate);
 
 }  // namespace rk50

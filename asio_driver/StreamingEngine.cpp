@@ -243,6 +243,12 @@ bool AsioSample::openOutputPorts()
             return false;
         }
         ++outputPortsOpen;
+        // Positions count from here, wherever the device's counter stands.
+        MMTIME opened = {};
+        opened.wType = TIME_SAMPLES;
+        if (waveOutGetPosition(waveOutHandle[p], &opened, sizeof opened) != MMSYSERR_NOERROR)
+            return false;
+        beginPosition(engine.out[p].played, opened, deviceFormat.Format.nBlockAlign);
         const int blocks = engine.out[p].blocks;
         describeSlots(outputHeaders[p], blocks, outputRings[p].view, p, blockBytes);
         for (int k = 0; k < blocks; ++k) {
@@ -273,6 +279,12 @@ bool AsioSample::openInputPorts()
         }
         ++inputPortsOpen;
         InputPortState& state = engine.in[p];
+        // Before the start: the recording's frames count from here.
+        MMTIME opened = {};
+        opened.wType = TIME_SAMPLES;
+        if (waveInGetPosition(waveInHandle[p], &opened, sizeof opened) != MMSYSERR_NOERROR)
+            return false;
+        beginPosition(state.position, opened, deviceFormat.Format.nBlockAlign);
         describeSlots(inputHeaders[p], state.blocks, inputRings[p].view, p, blockBytes);
         // Queued back to back: buffer k records from frame kB of the clock.
         for (int k = 0; k < state.blocks; ++k) {
@@ -447,6 +459,9 @@ ASIOError AsioSample::start()
         return ASE_NotPresent;
     }
     alignOutputs();
+    // The watch for a vanished converter counts from here, not from before
+    // the opens, which a kernel driver may take its time over.
+    engine.lastProgress = GetTickCount();
     publishCounters();
     positionFrames = 0;
     lastSystemTime = ASIOTimeStamp{};
