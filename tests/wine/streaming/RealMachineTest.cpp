@@ -198,11 +198,12 @@ TEST_F(RealMachine, ReplugOnOtherDeviceNumbersStreamsThroughTheConverter)
     sim_.resetCounters();
     const int before = host_.switches.load();
     ASSERT_EQ(asioErrorName(asio_->start()), "ASE_OK");
-    EXPECT_TRUE(waitForSwitches(before + 20, 5000));
+    EXPECT_TRUE(waitForSwitches(before + 60, 5000));
     RK50SIM_COUNTERS counters = {};
     sim_.readCounters(&counters);
-    EXPECT_GT(counters.blocksPlayed, 10) << "the converter plays again";
-    EXPECT_GT(counters.blocksRecorded, 10) << "and records again";
+    // The first output block is the priming, as long as the lead.
+    EXPECT_GT(counters.blocksPlayed, 30) << "the converter plays again";
+    EXPECT_GT(counters.blocksRecorded, 50) << "and records again";
     ASSERT_EQ(asio_->stop(), ASE_OK);
 }
 

@@ -352,7 +352,9 @@ TEST_F(RealTime, PositionsThatWrapEarlyKeepTheLoopClean)
 // Another process probes the driver 20 times (creates it, inits it, asks for
 // its channels and releases it, as audio programs do when they list drivers)
 // while this one streams a loop: the stream stays clean, and the status block
-// shows a loaded, streaming driver throughout.
+// shows a loaded, streaming driver throughout; a start in that process is
+// refused. The output is kept deep, since
+// starting 20 programs stalls a loaded machine beyond the default depth.
 TEST_F(RealTime, AnotherProcessProbingTheDriverLeavesTheStreamAlone)
 {
     const std::string probe = "\"" + rk50test::binFolder() + "rk50host.exe\" info";
@@ -362,9 +364,10 @@ TEST_F(RealTime, AnotherProcessProbingTheDriverLeavesTheStreamAlone)
     int notStreaming = 0;
     int otherRate = 0;
     std::string lastProbe;
+    std::string secondStart;
     duringMs_ = 30000;
     LoopResult result;
-    loop(48000, 256, 0, 500, "", [&] {
+    loop(48000, 256, 250, 500, "", [&] {
         rk50test::StatusBlockView block = rk50test::StatusBlockView::openExisting();
         ASSERT_TRUE(block.ok());
         for (int i = 0; i < 20; ++i) {
@@ -378,6 +381,11 @@ TEST_F(RealTime, AnotherProcessProbingTheDriverLeavesTheStreamAlone)
             if (block->sampleRate != 48000)
                 ++otherRate;
         }
+        // A host in that process that starts the driver is refused: the
+        // converter is this process's until it stops.
+        rk50test::runProcess("\"" + rk50test::binFolder() + "rk50host.exe\" play --tone 1000 --seconds 1", 20000,
+                             probeOutput);
+        secondStart = rk50test::readTextFile(probeOutput);
     }, result);
     DeleteFileA(probeOutput.c_str());
     EXPECT_EQ(probesRun, 20) << lastProbe;
@@ -385,6 +393,7 @@ TEST_F(RealTime, AnotherProcessProbingTheDriverLeavesTheStreamAlone)
     EXPECT_EQ(notLoaded, 0) << "probes after which the block said no driver is loaded";
     EXPECT_EQ(notStreaming, 0) << "probes after which the block said nothing streams";
     EXPECT_EQ(otherRate, 0) << "probes after which the block showed another rate than the stream's";
+    EXPECT_NE(secondStart.find("start: ASE_NotPresent"), std::string::npos) << secondStart;
     ASSERT_TRUE(result.clicks.found) << "no click came back";
     EXPECT_EQ(result.clicks.minFrames, result.inputLatency + result.outputLatency + kLoopbackDelay);
     EXPECT_EQ(result.clicks.maxFrames, result.clicks.minFrames);
