@@ -97,8 +97,14 @@ AsioSample::AsioSample(IUnknown* outer)
       pendingTimeFlags(0),
       statusBlockCreated(false),
       engine(),
-      outputDepthMs(kDefaultOutputDepthMs)
+      outputDepthMs(kDefaultOutputDepthMs),
+      processes(),
+      outputPortPath(),
+      inputPortPath()
 {
+    // Entered before the block is opened: a table that cannot be had
+    // leaves the object acting as if it were alone.
+    processes.enter();
     classifyOs();
     autoSizeDivisor = autoSizeDivisorFor(osFamily);
     loadProfileSettings();
@@ -126,8 +132,12 @@ AsioSample::~AsioSample()
     }
     disposeBuffers();
     saveProfileSettings();
+    // The driver stays loaded, for the panel, while another object of any
+    // process lives.
+    const bool othersLoaded = processes.othersLoaded();
+    processes.leave();
     if (hasStatusBlock()) {
-        statusView->driverLoaded = 0;
+        statusView->driverLoaded = othersLoaded ? 1 : 0;
         notifyPanel(ASIOWM_DRVUNLOAD);
     }
     StatusBlockMapping block{statusMapping, statusView, statusBlockCreated};
@@ -177,8 +187,10 @@ void AsioSample::saveProfileSettings()
 
 int AsioSample::preferredFramesFromBlock() const
 {
-    if (statusView->cfgUseFixedBufferSize && isFixedBufferSizeInRange(statusView->cfgBufferSize))
-        return statusView->cfgBufferSize;
+    // Read once: the panel may write it between two reads.
+    const int wanted = statusView->cfgBufferSize;
+    if (statusView->cfgUseFixedBufferSize && isFixedBufferSizeInRange(wanted))
+        return wanted;
     return automaticBufferFrames(currentRate, autoSizeDivisor);
 }
 
@@ -210,6 +222,10 @@ void AsioSample::publishSettings()
     if (!hasStatusBlock())
         return;
     statusView->driverLoaded = 1;
+    if (!publishesState()) {
+        notifyPanel(ASIOWM_DRVLOAD);
+        return;
+    }
     statusView->sampleRate = static_cast<int>(currentRate);
     statusView->bitsPerSample = sampleBits;
     statusView->minBufferSize = kMinBufferFrames;
@@ -269,6 +285,8 @@ void AsioSample::resetPortState()
     for (int p = 0; p < kMaxPorts; ++p) {
         inputPortName[p][0] = '\0';
         outputPortName[p][0] = '\0';
+        inputPortPath[p][0] = L'\0';
+        outputPortPath[p][0] = L'\0';
         inputRings[p] = PortRingMapping{};
         outputRings[p] = PortRingMapping{};
         waveInHandle[p] = nullptr;
@@ -296,7 +314,7 @@ ASIOBool AsioSample::init(void*)
     }
     isInitialized = 1;
     ringOwner = this;
-    if (hasStatusBlock()) {
+    if (publishesState()) {
         statusView->inputPortCount = inputPortsFound;
         statusView->outputPortCount = outputPortsFound;
     }
@@ -349,19 +367,23 @@ ASIOError AsioSample::getBufferSize(long* minSize, long* maxSize, long* preferre
     *preferredSize = preferredFrames;
     *granularity = kBufferGranularity;
     if (hasStatusBlock()) {
+        // Each read once: the panel may write them between two reads.
         useFixedSize = statusView->cfgUseFixedBufferSize;
-        if (useFixedSize && isFixedBufferSizeInRange(statusView->cfgBufferSize)) {
-            preferredFrames = roundDownToGranularity(statusView->cfgBufferSize);
+        const int wanted = statusView->cfgBufferSize;
+        if (useFixedSize && isFixedBufferSizeInRange(wanted)) {
+            preferredFrames = roundDownToGranularity(wanted);
             *preferredSize = preferredFrames;
         } else if (!useFixedSize) {
             // The panel switched back to automatic: drop the old fixed size.
             preferredFrames = automaticBufferFrames(currentRate, autoSizeDivisor);
             *preferredSize = preferredFrames;
         }
-        statusView->minBufferSize = kMinBufferFrames;
-        statusView->maxBufferSize = kMaxBufferFrames;
-        statusView->preferredBufferSize = static_cast<int>(*preferredSize);
-        statusView->bufferGranularity = kBufferGranularity;
+        if (publishesState()) {
+            statusView->minBufferSize = kMinBufferFrames;
+            statusView->maxBufferSize = kMaxBufferFrames;
+            statusView->preferredBufferSize = static_cast<int>(*preferredSize);
+            statusView->bufferGranularity = kBufferGranularity;
+        }
         notifyPanel(ASIOWM_GETBUFSIZE);
     } else if (!useFixedSize) {
         *preferredSize = automaticBufferFrames(currentRate, autoSizeDivisor);
@@ -402,7 +424,7 @@ ASIOError AsioSample::setSampleRate(ASIOSampleRate sampleRate)
             preferredFrames = automaticBufferFrames(currentRate, autoSizeDivisor);
         }
     }
-    if (hasStatusBlock())
+    if (publishesState())
         statusView->sampleRate = static_cast<int>(currentRate);
     notifyPanel(ASIOWM_SMPLRATECHANGE);
     return ASE_OK;
@@ -460,7 +482,8 @@ ASIOError AsioSample::getChannelInfo(ASIOChannelInfo* info)
                 pendingSampleBits = 0;
             }
         }
-        statusView->bitsPerSample = sampleBits;
+        if (publishesState())
+            statusView->bitsPerSample = sampleBits;
         notifyPanel(ASIOWM_GETCHANNELINFO);
     }
     info->type = sampleBits == 24 ? ASIOSTInt24LSB

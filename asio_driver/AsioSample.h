@@ -9,6 +9,7 @@
 
 #include "AsioInterface.h"
 #include "ComBase.h"
+#include "DriverProcesses.h"
 #include "DriverThread.h"
 #include "EngineState.h"
 #include "HardwareIds.h"
@@ -30,6 +31,7 @@ namespace rk50 {
 constexpr int kPortNameBytes = 64;
 constexpr int kDisplayNameBytes = 128;
 constexpr int kErrorTextBytes = 128;
+constexpr int kPortPathChars = 512;
 
 class AsioSample : public IASIO, public CUnknown {
 public:
@@ -85,6 +87,9 @@ private:
     void openStatusBlock();
     void publishSettings();
     bool hasStatusBlock() const { return isStatusBlockValid(statusView); }
+    // The stream's state in the block is the streaming process's: a driver
+    // object in another process (a program listing drivers) leaves it alone.
+    bool publishesState() const { return hasStatusBlock() && !processes.streamsElsewhere(); }
     void resetPortState();
     int preferredFramesFromBlock() const;
 
@@ -140,6 +145,9 @@ private:
     void watchForResetRequests(const DriverThread::Control& control);
 
     // Port discovery (PortDiscovery.cpp).
+    // At start: each port found is still the device of the interface path it
+    // had at init, or is found again by that path; false when one is gone.
+    bool confirmPorts();
     bool findInputPorts();
     bool findOutputPorts();
     bool findPorts(PortDirection direction);
@@ -217,6 +225,13 @@ private:
     // setting, in milliseconds.
     EngineState engine;
     int outputDepthMs;
+
+    // The processes that have the driver loaded, and the one that streams.
+    DriverProcesses processes;
+    // The interface paths of the ports found at init, in the wave API's
+    // wide characters, to find them again after a replug.
+    wchar_t outputPortPath[kMaxPorts][kPortPathChars];
+    wchar_t inputPortPath[kMaxPorts][kPortPathChars];
 };
 
 // Process-wide streaming state: one driver object streams per process.

@@ -85,6 +85,14 @@ wchar_t* queryInterfacePath(const WaveDirection& wave, UINT device)
     return path;
 }
 
+bool hasInterfacePath(const WaveDirection& wave, UINT device, const wchar_t* expected)
+{
+    wchar_t* path = queryInterfacePath(wave, device);
+    const bool same = path && wcscmp(path, expected) == 0;
+    free(path);
+    return same;
+}
+
 }  // namespace
 
 void interfacePathToInstanceId(const wchar_t* path, char* output, int capacity)
@@ -169,18 +177,27 @@ bool AsioSample::findPorts(PortDirection direction)
             wave.productName(d, displayName, sizeof displayName);
             named = true;
         }
+        if (named) {
+            // Kept to find the port again after a replug; a path too long
+            // to keep is not looked for.
+            wchar_t* kept = (input ? inputPortPath : outputPortPath)[port];
+            kept[0] = L'\0';
+            if (wcslen(path) < static_cast<size_t>(kPortPathChars))
+                wcscpy(kept, path);
+        }
         free(path);
         if (!named)
             continue;
 
-        if (hasStatusBlock()) {
+        if (publishesState()) {
             char* blockName = input ? statusView->inputPortNames[port] : statusView->outputPortNames[port];
             snprintf(blockName, kStatusPortNameBytes, "%s", displayName);
         }
         snprintf(portName[port], kPortNameBytes, wave.nameFormat, port);
         deviceId[port] = static_cast<int>(d);
+        // Not cleared here: another process may stream through it. Start
+        // clears it once it holds the stream.
         if (openPortRing(portName[port], rings[port])) {
-            memset(rings[port].view, 0, sizeof(PortRing));
             ++found;
         } else {
             portName[port][0] = '\0';
@@ -189,6 +206,32 @@ bool AsioSample::findPorts(PortDirection direction)
     }
     (input ? inputChannelCount : outputChannelCount) = 2 * found;
     return found > 0;
+}
+
+bool AsioSample::confirmPorts()
+{
+    const bool directions[] = {true, false};
+    for (const bool input : directions) {
+        const WaveDirection& wave = input ? kInput : kOutput;
+        const PortRingMapping* rings = input ? inputRings : outputRings;
+        int* deviceId = input ? inputDeviceId : outputDeviceId;
+        const wchar_t(*paths)[kPortPathChars] = input ? inputPortPath : outputPortPath;
+        for (int p = 0; p < kMaxPorts; ++p) {
+            if (!rings[p].view || !paths[p][0] || hasInterfacePath(wave, static_cast<UINT>(deviceId[p]), paths[p]))
+                continue;
+            // The device list changed since init: the port is wherever its path is now.
+            const UINT devices = wave.deviceCount();
+            int now = -1;
+            for (UINT d = 0; d < devices && now < 0; ++d) {
+                if (hasInterfacePath(wave, d, paths[p]))
+                    now = static_cast<int>(d);
+            }
+            if (now < 0)
+                return false;
+            deviceId[p] = now;
+        }
+    }
+    return true;
 }
 
 void AsioSample::closeOutputPorts()

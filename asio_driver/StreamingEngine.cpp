@@ -139,7 +139,7 @@ ASIOError AsioSample::createBuffers(ASIOBufferInfo* bufferInfos, long numChannel
     // Changes made before these buffers are not news to their first switch.
     pendingTimeFlags.store(0);
     startResetWatcher();
-    if (hasStatusBlock()) {
+    if (publishesState()) {
         statusView->bufferSize = bufferFrames;
         statusView->activeOutputs = activeOutputCount;
         statusView->activeInputs = activeInputCount;
@@ -190,6 +190,8 @@ bool AsioSample::finishStream(DWORD waitMs)
     closeWavePorts();
     zeroRings();
     freeRetiredBuffers();
+    // The rings are free for another process to stream through.
+    processes.releaseStream();
     return true;
 }
 
@@ -204,7 +206,7 @@ ASIOError AsioSample::disposeBuffers()
         sampleBits = pendingSampleBits;
         pendingSampleBits = 0;
     }
-    if (hasStatusBlock()) {
+    if (publishesState()) {
         statusView->bufferSize = 0;
         statusView->activeOutputs = 0;
         statusView->activeInputs = 0;
@@ -411,11 +413,14 @@ void AsioSample::closePortsAfterFailedStart()
     callbacksMuted = true;
     closeWavePorts();
     zeroRings();
+    processes.releaseStream();
 }
 
+// Only while this process holds the stream: the rings are named mappings
+// that another process may be streaming through.
 void AsioSample::zeroRings()
 {
-    if (ringOwner != this)
+    if (ringOwner != this || !processes.holdsStream())
         return;
     PortRingMapping* rings[] = {outputRings, inputRings};
     const int found[] = {outputPortsFound, inputPortsFound};
@@ -435,8 +440,9 @@ void AsioSample::zeroRings()
 
 ASIOError AsioSample::start()
 {
-    // Marks every attempt, also one that fails below.
-    if (hasStatusBlock())
+    // Marks every attempt, also one that fails below (but for a stream
+    // another process runs, which the block shows already).
+    if (publishesState())
         statusView->streaming = 1;
     notifyPanel(ASIOWM_START);
     if (activeInputCount == 0 && activeOutputCount == 0)
@@ -448,6 +454,17 @@ ASIOError AsioSample::start()
     // The last start's thread has not ended: two would stream.
     if (!finishStream(kRestartWaitMs))
         return ASE_NotPresent;
+    // Another process streams through the converter and its rings: the
+    // device is not available to this one until that stream stops.
+    if (!processes.claimStream())
+        return ASE_NotPresent;
+    // A replug may have given the converter other device numbers.
+    if (!confirmPorts()) {
+        processes.releaseStream();
+        return ASE_NotPresent;
+    }
+    // Silent rings: a port's channel without the host's buffer plays silence.
+    zeroRings();
 
     // Asked once per start, as the published interface wants, before any request.
     engine.resyncSupported = hostCallbacks->asioMessage(kAsioSelectorSupported, kAsioResyncRequest, nullptr, nullptr) != 0;
@@ -480,7 +497,7 @@ ASIOError AsioSample::stop()
     callbacksMuted = true;
     isStarted = 0;
     finishStream(kStopWaitMs);
-    if (hasStatusBlock())
+    if (publishesState())
         statusView->streaming = 0;
     notifyPanel(ASIOWM_STOP);
     return ASE_OK;
