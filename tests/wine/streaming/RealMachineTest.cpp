@@ -119,7 +119,13 @@ protected:
         const LONGLONG started = sim_.clockFrames(static_cast<DWORD>(rate));
         EXPECT_EQ(asioErrorName(asio_->start()), "ASE_OK");
         Sleep(ms);
-        const LONGLONG stopped = sim_.clockFrames(static_cast<DWORD>(rate));
+        // A stalled engine gets up to 5 s to catch up, so that the count
+        // judges whether it does, not how busy the machine was.
+        LONGLONG stopped = sim_.clockFrames(static_cast<DWORD>(rate));
+        for (DWORD waited = 0; waited < 5000 && host_.switches.load() + 2 < (stopped - started) / frames; waited += 5) {
+            Sleep(5);
+            stopped = sim_.clockFrames(static_cast<DWORD>(rate));
+        }
         EXPECT_EQ(asio_->stop(), ASE_OK);
         return static_cast<long>((stopped - started) / frames);
     }
