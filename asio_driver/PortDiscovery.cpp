@@ -132,24 +132,12 @@ void lookUpFriendlyName(const char* instanceId, char* output, int capacity)
     SetupDiDestroyDeviceInfoList(set);
 }
 
-bool AsioSample::findInputPorts()
-{
-    return findPorts(PortDirection::Input);
-}
-
-bool AsioSample::findOutputPorts()
-{
-    return findPorts(PortDirection::Output);
-}
-
 bool AsioSample::findPorts(PortDirection direction)
 {
     const bool input = direction == PortDirection::Input;
     const WaveDirection& wave = input ? kInput : kOutput;
     int& found = input ? inputPortsFound : outputPortsFound;
     char(*portName)[kPortNameBytes] = input ? inputPortName : outputPortName;
-    int* deviceId = input ? inputDeviceId : outputDeviceId;
-    PortRingMapping* rings = input ? inputRings : outputRings;
 
     const UINT devices = wave.deviceCount();
     for (UINT d = 0; d < devices && found == 0; ++d) {
@@ -194,15 +182,10 @@ bool AsioSample::findPorts(PortDirection direction)
             snprintf(blockName, kStatusPortNameBytes, "%s", displayName);
         }
         snprintf(portName[port], kPortNameBytes, wave.nameFormat, port);
-        deviceId[port] = static_cast<int>(d);
-        // Not cleared here: another process may stream through it. Start
-        // clears it once it holds the stream.
-        if (openPortRing(portName[port], rings[port])) {
+        if (stream.addPort(direction, port, portName[port], static_cast<int>(d)))
             ++found;
-        } else {
+        else
             portName[port][0] = '\0';
-            deviceId[port] = 0;
-        }
     }
     (input ? inputChannelCount : outputChannelCount) = 2 * found;
     return found > 0;
@@ -210,14 +193,14 @@ bool AsioSample::findPorts(PortDirection direction)
 
 bool AsioSample::confirmPorts()
 {
-    const bool directions[] = {true, false};
-    for (const bool input : directions) {
+    const PortDirection directions[] = {PortDirection::Input, PortDirection::Output};
+    for (const PortDirection direction : directions) {
+        const bool input = direction == PortDirection::Input;
         const WaveDirection& wave = input ? kInput : kOutput;
-        const PortRingMapping* rings = input ? inputRings : outputRings;
-        int* deviceId = input ? inputDeviceId : outputDeviceId;
         const wchar_t(*paths)[kPortPathChars] = input ? inputPortPath : outputPortPath;
         for (int p = 0; p < kMaxPorts; ++p) {
-            if (!rings[p].view || !paths[p][0] || hasInterfacePath(wave, static_cast<UINT>(deviceId[p]), paths[p]))
+            if (!stream.hasPort(direction, p) || !paths[p][0] ||
+                hasInterfacePath(wave, static_cast<UINT>(stream.portDevice(direction, p)), paths[p]))
                 continue;
             // The device list changed since init: the port is wherever its path is now.
             const UINT devices = wave.deviceCount();
@@ -228,24 +211,10 @@ bool AsioSample::confirmPorts()
             }
             if (now < 0)
                 return false;
-            deviceId[p] = now;
+            stream.movePort(direction, p, now);
         }
     }
     return true;
-}
-
-void AsioSample::closeOutputPorts()
-{
-    for (PortRingMapping& ring : outputRings)
-        closePortRing(ring);
-    outputPortsOpen = 0;
-}
-
-void AsioSample::closeInputPorts()
-{
-    for (PortRingMapping& ring : inputRings)
-        closePortRing(ring);
-    inputPortsOpen = 0;
 }
 
 }  // namespace rk50
