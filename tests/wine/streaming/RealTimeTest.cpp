@@ -367,7 +367,7 @@ TEST_F(RealTime, AnotherProcessProbingTheDriverLeavesTheStreamAlone)
     std::string secondStart;
     duringMs_ = 30000;
     LoopResult result;
-    loop(48000, 256, 250, 500, "", [&] {
+    loop(48000, 256, 250, 2500, "", [&] {
         rk50test::StatusBlockView block = rk50test::StatusBlockView::openExisting();
         ASSERT_TRUE(block.ok());
         for (int i = 0; i < 20; ++i) {
