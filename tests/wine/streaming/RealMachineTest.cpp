@@ -116,8 +116,9 @@ protected:
     {
         EXPECT_EQ(asioErrorName(asio_->setSampleRate(rate)), "ASE_OK");
         EXPECT_EQ(asioErrorName(createBuffers({}, {0, 1}, frames)), "ASE_OK");
-        const LONGLONG started = sim_.clockFrames(static_cast<DWORD>(rate));
         EXPECT_EQ(asioErrorName(asio_->start()), "ASE_OK");
+        // Blocks are due from here: the converter plays by the time start returns.
+        const LONGLONG started = sim_.clockFrames(static_cast<DWORD>(rate));
         Sleep(ms);
         // A stalled engine gets up to 5 s to catch up, so that the count
         // judges whether it does, not how busy the machine was.
