@@ -45,8 +45,6 @@ CUnknown* AsioSample::createInstance(IUnknown* outer, HRESULT*)
 
 AsioSample::AsioSample(IUnknown* outer)
     : CUnknown("AsioSample", outer),
-      statusMapping(nullptr),
-      statusView(nullptr),
       osFamily(kOsFamilyUnclassified),
       autoSizeDivisor(40),
       bufferFrames(kMaxBufferFrames),
@@ -74,7 +72,6 @@ AsioSample::AsioSample(IUnknown* outer)
       retiredBufferMemory(),
       pendingSampleBits(0),
       pendingTimeFlags(0),
-      statusBlockCreated(false),
       outputDepthMs(kDefaultOutputDepthMs),
       stream(StreamingEngine::instance())
 {
@@ -82,7 +79,7 @@ AsioSample::AsioSample(IUnknown* outer)
     autoSizeDivisor = autoSizeDivisorFor(osFamily);
     loadProfileSettings();
     openStatusBlock();
-    publishSettings();
+    panel.publishLoaded(static_cast<int>(currentRate), sampleBits, preferredFrames);
 }
 
 AsioSample::~AsioSample()
@@ -97,14 +94,8 @@ AsioSample::~AsioSample()
     stream.close(this);
     disposeBuffers();
     saveProfileSettings();
-    if (hasStatusBlock()) {
-        statusView->driverLoaded = 0;
-        notifyPanel(ASIOWM_DRVUNLOAD);
-    }
-    StatusBlockMapping block{statusMapping, statusView, statusBlockCreated};
-    closeStatusBlockMapping(block);
-    statusMapping = nullptr;
-    statusView = nullptr;
+    panel.publishUnloaded();
+    panel.close();
 }
 
 void AsioSample::classifyOs()
@@ -132,9 +123,7 @@ void AsioSample::loadProfileSettings()
     currentRate = storedRateToSampleRate(GetProfileIntA(kProfileSection, "SampleRate", 44100));
     sampleBits = normalizedSampleBits(static_cast<int>(GetProfileIntA(kProfileSection, "BitPerSample", kDefaultSampleBits)));
     outputDepthMs = normalizedOutputDepthMs(static_cast<int>(GetProfileIntA(kProfileSection, "OutputDepthMs", kDefaultOutputDepthMs)));
-    // Without a valid fixed size the preferred size is the automatic one.
-    if (!useFixedSize || !isFixedBufferSizeInRange(preferredFrames))
-        preferredFrames = automaticBufferFrames(currentRate, autoSizeDivisor);
+    preferredFrames = preferredBufferFrames(useFixedSize, preferredFrames, currentRate, autoSizeDivisor);
 }
 
 void AsioSample::saveProfileSettings()
@@ -146,48 +135,24 @@ void AsioSample::saveProfileSettings()
     writeProfileInt("OutputDepthMs", outputDepthMs);
 }
 
-int AsioSample::preferredFramesFromBlock() const
-{
-    if (statusView->cfgUseFixedBufferSize && isFixedBufferSizeInRange(statusView->cfgBufferSize))
-        return statusView->cfgBufferSize;
-    return automaticBufferFrames(currentRate, autoSizeDivisor);
-}
-
 void AsioSample::openStatusBlock()
 {
-    StatusBlockMapping block;
-    if (!openStatusBlockMapping(block))
+    if (!panel.open())
         return;
-    statusMapping = block.mapping;
-    statusView = block.view;
-    statusBlockCreated = block.created;
-    if (!hasStatusBlock())
-        return;
-    if (block.created) {
-        statusView->cfgSampleRate = static_cast<int>(currentRate);
-        statusView->cfgBitsPerSample = sampleBits;
-        statusView->cfgBufferSize = preferredFrames;
-        statusView->cfgUseFixedBufferSize = useFixedSize;
+    if (panel.created()) {
+        PanelSettings mine;
+        mine.sampleRate = static_cast<int>(currentRate);
+        mine.sampleBits = sampleBits;
+        mine.bufferFrames = preferredFrames;
+        mine.useFixedSize = useFixedSize;
+        panel.seedSettings(mine);
     } else {
-        currentRate = storedRateToSampleRate(static_cast<std::uint32_t>(statusView->cfgSampleRate));
-        sampleBits = normalizedSampleBits(statusView->cfgBitsPerSample);
-        useFixedSize = statusView->cfgUseFixedBufferSize;
-        preferredFrames = preferredFramesFromBlock();
+        const PanelSettings wanted = panel.settings();
+        currentRate = storedRateToSampleRate(static_cast<std::uint32_t>(wanted.sampleRate));
+        sampleBits = normalizedSampleBits(wanted.sampleBits);
+        useFixedSize = wanted.useFixedSize;
+        preferredFrames = preferredBufferFrames(useFixedSize, wanted.bufferFrames, currentRate, autoSizeDivisor);
     }
-}
-
-void AsioSample::publishSettings()
-{
-    if (!hasStatusBlock())
-        return;
-    statusView->driverLoaded = 1;
-    statusView->sampleRate = static_cast<int>(currentRate);
-    statusView->bitsPerSample = sampleBits;
-    statusView->minBufferSize = kMinBufferFrames;
-    statusView->maxBufferSize = kMaxBufferFrames;
-    statusView->preferredBufferSize = preferredFrames;
-    statusView->bufferGranularity = kBufferGranularity;
-    notifyPanel(ASIOWM_DRVLOAD);
 }
 
 // IUnknown, forwarded to whoever controls the object's lifetime.
@@ -260,11 +225,7 @@ ASIOBool AsioSample::init(void*)
         return ASIOFalse;
     }
     isInitialized = 1;
-    if (hasStatusBlock()) {
-        statusView->inputPortCount = inputPortsFound;
-        statusView->outputPortCount = outputPortsFound;
-    }
-    notifyPanel(ASIOWM_INIT);
+    panel.publishPortCounts(inputPortsFound, outputPortsFound);
     return ASIOTrue;
 }
 
@@ -312,21 +273,18 @@ ASIOError AsioSample::getBufferSize(long* minSize, long* maxSize, long* preferre
     *maxSize = kMaxBufferFrames;
     *preferredSize = preferredFrames;
     *granularity = kBufferGranularity;
-    if (hasStatusBlock()) {
-        useFixedSize = statusView->cfgUseFixedBufferSize;
-        if (useFixedSize && isFixedBufferSizeInRange(statusView->cfgBufferSize)) {
-            preferredFrames = roundDownToGranularity(statusView->cfgBufferSize);
+    if (panel.connected()) {
+        const PanelSettings wanted = panel.settings();
+        useFixedSize = wanted.useFixedSize;
+        if (useFixedSize && isFixedBufferSizeInRange(wanted.bufferFrames)) {
+            preferredFrames = roundDownToGranularity(wanted.bufferFrames);
             *preferredSize = preferredFrames;
         } else if (!useFixedSize) {
             // The panel switched back to automatic: drop the old fixed size.
             preferredFrames = automaticBufferFrames(currentRate, autoSizeDivisor);
             *preferredSize = preferredFrames;
         }
-        statusView->minBufferSize = kMinBufferFrames;
-        statusView->maxBufferSize = kMaxBufferFrames;
-        statusView->preferredBufferSize = static_cast<int>(*preferredSize);
-        statusView->bufferGranularity = kBufferGranularity;
-        notifyPanel(ASIOWM_GETBUFSIZE);
+        panel.publishBufferSizes(static_cast<int>(*preferredSize));
     } else if (!useFixedSize) {
         *preferredSize = automaticBufferFrames(currentRate, autoSizeDivisor);
     }
@@ -358,16 +316,15 @@ ASIOError AsioSample::setSampleRate(ASIOSampleRate sampleRate)
             hostCallbacks->sampleRateDidChange(sampleRate);
         if (hostCallbacks && hostCallbacks->asioMessage)
             hostCallbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
-        if (hasStatusBlock()) {
-            useFixedSize = statusView->cfgUseFixedBufferSize;
-            preferredFrames = preferredFramesFromBlock();
+        if (panel.connected()) {
+            const PanelSettings wanted = panel.settings();
+            useFixedSize = wanted.useFixedSize;
+            preferredFrames = preferredBufferFrames(useFixedSize, wanted.bufferFrames, currentRate, autoSizeDivisor);
         } else if (!useFixedSize) {
             preferredFrames = automaticBufferFrames(currentRate, autoSizeDivisor);
         }
     }
-    if (hasStatusBlock())
-        statusView->sampleRate = static_cast<int>(currentRate);
-    notifyPanel(ASIOWM_SMPLRATECHANGE);
+    panel.publishSampleRate(static_cast<int>(currentRate));
     return ASE_OK;
 }
 
@@ -413,8 +370,8 @@ ASIOError AsioSample::getChannelInfo(ASIOChannelInfo* info)
     const long channel = info->channel;
     if (channel < 0 || channel >= (input ? inputChannelCount : outputChannelCount))
         return ASE_InvalidParameter;
-    if (hasStatusBlock()) {
-        int wanted = statusView->cfgBitsPerSample;
+    if (panel.connected()) {
+        const int wanted = panel.settings().sampleBits;
         if (wanted == 16 || wanted == 24 || wanted == 32) {
             if (inputs.active || outputs.active) {
                 pendingSampleBits = wanted;
@@ -423,8 +380,7 @@ ASIOError AsioSample::getChannelInfo(ASIOChannelInfo* info)
                 pendingSampleBits = 0;
             }
         }
-        statusView->bitsPerSample = sampleBits;
-        notifyPanel(ASIOWM_GETCHANNELINFO);
+        panel.publishSampleBits(sampleBits);
     }
     info->type = sampleBits == 24 ? ASIOSTInt24LSB
                  : sampleBits == 32 ? ASIOSTInt32LSB

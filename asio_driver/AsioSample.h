@@ -11,9 +11,8 @@
 #include "ComBase.h"
 #include "DriverThread.h"
 #include "HardwareIds.h"
+#include "PanelLink.h"
 #include "StreamingEngine.h"
-
-#include "../shared/StatusBlockMapping.h"
 
 #include <atomic>
 
@@ -70,10 +69,7 @@ private:
     void loadProfileSettings();
     void saveProfileSettings();
     void openStatusBlock();
-    void publishSettings();
-    bool hasStatusBlock() const { return isStatusBlockValid(statusView); }
     void resetPortState();
-    int preferredFramesFromBlock() const;
     long outputLead() const;
 
     // The host's buffers and the stream's start and end (HostBuffers.cpp).
@@ -84,7 +80,6 @@ private:
     // The engine's calls on the streaming thread.
     void switchBuffers(long half) override;
     void switchWithTimeInfo(ASIOCallbacks* callbacks, long half);
-    void publishCounters(LONG inputBlocksLost, LONG outputGlitches) override;
     // What the driver's own threads hold on this object.
     ThreadHolds* threadHolds() override { return &holds; }
 
@@ -98,8 +93,8 @@ private:
     bool findPorts(PortDirection direction);
 
     // Fields in the order the driver's design lays them down.
-    HANDLE statusMapping;
-    AsioStatusBlock* statusView;
+    // The status block and the panel's window.
+    PanelLink panel;
     int osFamily;
     int autoSizeDivisor;
     int bufferFrames;
@@ -141,8 +136,6 @@ private:
     // Rate and clock changes not yet handed to the host: the host's thread
     // sets them, the streaming thread takes them into the next switch.
     std::atomic<unsigned long> pendingTimeFlags;
-
-    bool statusBlockCreated;
 
     // The output depth setting, in milliseconds.
     int outputDepthMs;

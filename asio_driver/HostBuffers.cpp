@@ -113,12 +113,7 @@ ASIOError AsioSample::createBuffers(ASIOBufferInfo* bufferInfos, long numChannel
     // Changes made before these buffers are not news to their first switch.
     pendingTimeFlags.store(0);
     startResetWatcher();
-    if (hasStatusBlock()) {
-        statusView->bufferSize = bufferFrames;
-        statusView->activeOutputs = outputs.active;
-        statusView->activeInputs = inputs.active;
-    }
-    notifyPanel(ASIOWM_BUFCREATE);
+    panel.publishBuffersMade(bufferFrames, outputs.active, inputs.active);
     return ASE_OK;
 }
 
@@ -170,21 +165,14 @@ ASIOError AsioSample::disposeBuffers()
         sampleBits = pendingSampleBits;
         pendingSampleBits = 0;
     }
-    if (hasStatusBlock()) {
-        statusView->bufferSize = 0;
-        statusView->activeOutputs = 0;
-        statusView->activeInputs = 0;
-    }
-    notifyPanel(ASIOWM_BUFDISPOSE);
+    panel.publishBuffersDisposed();
     return ASE_OK;
 }
 
 ASIOError AsioSample::start()
 {
     // Marks every attempt, also one that fails below.
-    if (hasStatusBlock())
-        statusView->streaming = 1;
-    notifyPanel(ASIOWM_START);
+    panel.publishStreaming(true);
     if (inputs.active == 0 && outputs.active == 0)
         return ASE_NotPresent;
     if (stream.started(this))
@@ -199,6 +187,7 @@ ASIOError AsioSample::start()
     setup.callbacks = hostCallbacks;
     setup.inputs = &inputs;
     setup.outputs = &outputs;
+    setup.panel = &panel;
     setup.bufferFrames = bufferFrames;
     setup.sampleBits = sampleBits;
     setup.rate = currentRate;
@@ -213,9 +202,7 @@ ASIOError AsioSample::stop()
 {
     stream.stop(this);
     finishStream(kStopWaitMs);
-    if (hasStatusBlock())
-        statusView->streaming = 0;
-    notifyPanel(ASIOWM_STOP);
+    panel.publishStreaming(false);
     return ASE_OK;
 }
 

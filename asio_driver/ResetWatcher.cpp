@@ -25,8 +25,7 @@ void AsioSample::watcherBody(void* self, const DriverThread::Control& control)
 void AsioSample::watchForResetRequests(const DriverThread::Control& control)
 {
     while (!control.quitRequested()) {
-        if (hasStatusBlock() && statusView->resetRequest != 0) {
-            statusView->resetRequest = 0;
+        if (panel.takeResetRequest()) {
             ASIOCallbacks* callbacks = hostCallbacks;
             if (callbacks && callbacks->asioMessage &&
                 !control.callHost([callbacks] { callbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr); }))
