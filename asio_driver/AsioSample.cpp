@@ -45,8 +45,6 @@ CUnknown* AsioSample::createInstance(IUnknown* outer, HRESULT*)
 
 AsioSample::AsioSample(IUnknown* outer)
     : CUnknown("AsioSample", outer),
-      statusMapping(nullptr),
-      statusView(nullptr),
       osFamily(kOsFamilyUnclassified),
       autoSizeDivisor(40),
       bufferFrames(kMaxBufferFrames),
@@ -74,21 +72,20 @@ AsioSample::AsioSample(IUnknown* outer)
       retiredBufferMemory(),
       pendingSampleBits(0),
       pendingTimeFlags(0),
-      statusBlockCreated(false),
       outputDepthMs(kDefaultOutputDepthMs),
       stream(StreamingEngine::instance()),
       processes(),
       outputPortPath(),
       inputPortPath()
 {
-    // Entered before the block is opened: a table that cannot be had
-    // leaves the object acting as if it were alone.
+    // A table that cannot be had leaves the object acting as if it were alone.
     processes.enter();
+    panel.followProcesses(&processes);
     classifyOs();
     autoSizeDivisor = autoSizeDivisorFor(osFamily);
     loadProfileSettings();
     openStatusBlock();
-    publishSettings();
+    panel.publishLoaded(static_cast<int>(currentRate), sampleBits, preferredFrames);
 }
 
 AsioSample::~AsioSample()
@@ -103,18 +100,11 @@ AsioSample::~AsioSample()
     stream.close(this);
     disposeBuffers();
     saveProfileSettings();
-    // The driver stays loaded, for the panel, while another object of any
-    // process lives.
     const bool othersLoaded = processes.othersLoaded();
+    panel.followProcesses(nullptr);
     processes.leave();
-    if (hasStatusBlock()) {
-        statusView->driverLoaded = othersLoaded ? 1 : 0;
-        notifyPanel(ASIOWM_DRVUNLOAD);
-    }
-    StatusBlockMapping block{statusMapping, statusView, statusBlockCreated};
-    closeStatusBlockMapping(block);
-    statusMapping = nullptr;
-    statusView = nullptr;
+    panel.publishUnloaded(othersLoaded);
+    panel.close();
 }
 
 void AsioSample::classifyOs()
@@ -142,9 +132,7 @@ void AsioSample::loadProfileSettings()
     currentRate = storedRateToSampleRate(GetProfileIntA(kProfileSection, "SampleRate", 44100));
     sampleBits = normalizedSampleBits(static_cast<int>(GetProfileIntA(kProfileSection, "BitPerSample", kDefaultSampleBits)));
     outputDepthMs = normalizedOutputDepthMs(static_cast<int>(GetProfileIntA(kProfileSection, "OutputDepthMs", kDefaultOutputDepthMs)));
-    // Without a valid fixed size the preferred size is the automatic one.
-    if (!useFixedSize || !isFixedBufferSizeInRange(preferredFrames))
-        preferredFrames = automaticBufferFrames(currentRate, autoSizeDivisor);
+    preferredFrames = preferredBufferFrames(useFixedSize, preferredFrames, currentRate, autoSizeDivisor);
 }
 
 void AsioSample::saveProfileSettings()
@@ -156,54 +144,24 @@ void AsioSample::saveProfileSettings()
     writeProfileInt("OutputDepthMs", outputDepthMs);
 }
 
-int AsioSample::preferredFramesFromBlock() const
-{
-    // Read once: the panel may write it between two reads.
-    const int wanted = statusView->cfgBufferSize;
-    if (statusView->cfgUseFixedBufferSize && isFixedBufferSizeInRange(wanted))
-        return wanted;
-    return automaticBufferFrames(currentRate, autoSizeDivisor);
-}
-
 void AsioSample::openStatusBlock()
 {
-    StatusBlockMapping block;
-    if (!openStatusBlockMapping(block))
+    if (!panel.open())
         return;
-    statusMapping = block.mapping;
-    statusView = block.view;
-    statusBlockCreated = block.created;
-    if (!hasStatusBlock())
-        return;
-    if (block.created) {
-        statusView->cfgSampleRate = static_cast<int>(currentRate);
-        statusView->cfgBitsPerSample = sampleBits;
-        statusView->cfgBufferSize = preferredFrames;
-        statusView->cfgUseFixedBufferSize = useFixedSize;
+    if (panel.created()) {
+        PanelSettings mine;
+        mine.sampleRate = static_cast<int>(currentRate);
+        mine.sampleBits = sampleBits;
+        mine.bufferFrames = preferredFrames;
+        mine.useFixedSize = useFixedSize;
+        panel.seedSettings(mine);
     } else {
-        currentRate = storedRateToSampleRate(static_cast<std::uint32_t>(statusView->cfgSampleRate));
-        sampleBits = normalizedSampleBits(statusView->cfgBitsPerSample);
-        useFixedSize = statusView->cfgUseFixedBufferSize;
-        preferredFrames = preferredFramesFromBlock();
+        const PanelSettings wanted = panel.settings();
+        currentRate = storedRateToSampleRate(static_cast<std::uint32_t>(wanted.sampleRate));
+        sampleBits = normalizedSampleBits(wanted.sampleBits);
+        useFixedSize = wanted.useFixedSize;
+        preferredFrames = preferredBufferFrames(useFixedSize, wanted.bufferFrames, currentRate, autoSizeDivisor);
     }
-}
-
-void AsioSample::publishSettings()
-{
-    if (!hasStatusBlock())
-        return;
-    statusView->driverLoaded = 1;
-    if (!publishesState()) {
-        notifyPanel(ASIOWM_DRVLOAD);
-        return;
-    }
-    statusView->sampleRate = static_cast<int>(currentRate);
-    statusView->bitsPerSample = sampleBits;
-    statusView->minBufferSize = kMinBufferFrames;
-    statusView->maxBufferSize = kMaxBufferFrames;
-    statusView->preferredBufferSize = preferredFrames;
-    statusView->bufferGranularity = kBufferGranularity;
-    notifyPanel(ASIOWM_DRVLOAD);
 }
 
 // IUnknown, forwarded to whoever controls the object's lifetime.
@@ -278,11 +236,7 @@ ASIOBool AsioSample::init(void*)
         return ASIOFalse;
     }
     isInitialized = 1;
-    if (publishesState()) {
-        statusView->inputPortCount = inputPortsFound;
-        statusView->outputPortCount = outputPortsFound;
-    }
-    notifyPanel(ASIOWM_INIT);
+    panel.publishPortCounts(inputPortsFound, outputPortsFound);
     return ASIOTrue;
 }
 
@@ -330,25 +284,18 @@ ASIOError AsioSample::getBufferSize(long* minSize, long* maxSize, long* preferre
     *maxSize = kMaxBufferFrames;
     *preferredSize = preferredFrames;
     *granularity = kBufferGranularity;
-    if (hasStatusBlock()) {
-        // Each read once: the panel may write them between two reads.
-        useFixedSize = statusView->cfgUseFixedBufferSize;
-        const int wanted = statusView->cfgBufferSize;
-        if (useFixedSize && isFixedBufferSizeInRange(wanted)) {
-            preferredFrames = roundDownToGranularity(wanted);
+    if (panel.connected()) {
+        const PanelSettings wanted = panel.settings();
+        useFixedSize = wanted.useFixedSize;
+        if (useFixedSize && isFixedBufferSizeInRange(wanted.bufferFrames)) {
+            preferredFrames = roundDownToGranularity(wanted.bufferFrames);
             *preferredSize = preferredFrames;
         } else if (!useFixedSize) {
             // The panel switched back to automatic: drop the old fixed size.
             preferredFrames = automaticBufferFrames(currentRate, autoSizeDivisor);
             *preferredSize = preferredFrames;
         }
-        if (publishesState()) {
-            statusView->minBufferSize = kMinBufferFrames;
-            statusView->maxBufferSize = kMaxBufferFrames;
-            statusView->preferredBufferSize = static_cast<int>(*preferredSize);
-            statusView->bufferGranularity = kBufferGranularity;
-        }
-        notifyPanel(ASIOWM_GETBUFSIZE);
+        panel.publishBufferSizes(static_cast<int>(*preferredSize));
     } else if (!useFixedSize) {
         *preferredSize = automaticBufferFrames(currentRate, autoSizeDivisor);
     }
@@ -380,16 +327,15 @@ ASIOError AsioSample::setSampleRate(ASIOSampleRate sampleRate)
             hostCallbacks->sampleRateDidChange(sampleRate);
         if (hostCallbacks && hostCallbacks->asioMessage)
             hostCallbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
-        if (hasStatusBlock()) {
-            useFixedSize = statusView->cfgUseFixedBufferSize;
-            preferredFrames = preferredFramesFromBlock();
+        if (panel.connected()) {
+            const PanelSettings wanted = panel.settings();
+            useFixedSize = wanted.useFixedSize;
+            preferredFrames = preferredBufferFrames(useFixedSize, wanted.bufferFrames, currentRate, autoSizeDivisor);
         } else if (!useFixedSize) {
             preferredFrames = automaticBufferFrames(currentRate, autoSizeDivisor);
         }
     }
-    if (publishesState())
-        statusView->sampleRate = static_cast<int>(currentRate);
-    notifyPanel(ASIOWM_SMPLRATECHANGE);
+    panel.publishSampleRate(static_cast<int>(currentRate));
     return ASE_OK;
 }
 
@@ -435,8 +381,8 @@ ASIOError AsioSample::getChannelInfo(ASIOChannelInfo* info)
     const long channel = info->channel;
     if (channel < 0 || channel >= (input ? inputChannelCount : outputChannelCount))
         return ASE_InvalidParameter;
-    if (hasStatusBlock()) {
-        int wanted = statusView->cfgBitsPerSample;
+    if (panel.connected()) {
+        const int wanted = panel.settings().sampleBits;
         if (wanted == 16 || wanted == 24 || wanted == 32) {
             if (inputs.active || outputs.active) {
                 pendingSampleBits = wanted;
@@ -445,9 +391,7 @@ ASIOError AsioSample::getChannelInfo(ASIOChannelInfo* info)
                 pendingSampleBits = 0;
             }
         }
-        if (publishesState())
-            statusView->bitsPerSample = sampleBits;
-        notifyPanel(ASIOWM_GETCHANNELINFO);
+        panel.publishSampleBits(sampleBits);
     }
     info->type = sampleBits == 24 ? ASIOSTInt24LSB
                  : sampleBits == 32 ? ASIOSTInt32LSB

@@ -9,12 +9,10 @@
 
 #include "AsioInterface.h"
 #include "ComBase.h"
-#include "DriverProcesses.h"
 #include "DriverThread.h"
 #include "HardwareIds.h"
+#include "PanelLink.h"
 #include "StreamingEngine.h"
-
-#include "../shared/StatusBlockMapping.h"
 
 #include <atomic>
 
@@ -72,13 +70,7 @@ private:
     void loadProfileSettings();
     void saveProfileSettings();
     void openStatusBlock();
-    void publishSettings();
-    bool hasStatusBlock() const { return isStatusBlockValid(statusView); }
-    // The stream's state in the block is the streaming process's: a driver
-    // object in another process (a program listing drivers) leaves it alone.
-    bool publishesState() const { return hasStatusBlock() && !processes.streamsElsewhere(); }
     void resetPortState();
-    int preferredFramesFromBlock() const;
     long outputLead() const;
 
     // The host's buffers and the stream's start and end (HostBuffers.cpp).
@@ -89,7 +81,6 @@ private:
     // The engine's calls on the streaming thread.
     void switchBuffers(long half) override;
     void switchWithTimeInfo(ASIOCallbacks* callbacks, long half);
-    void publishCounters(LONG inputBlocksLost, LONG outputGlitches) override;
     // What the driver's own threads hold on this object.
     ThreadHolds* threadHolds() override { return &holds; }
 
@@ -106,8 +97,8 @@ private:
     bool confirmPorts();
 
     // Fields in the order the driver's design lays them down.
-    HANDLE statusMapping;
-    AsioStatusBlock* statusView;
+    // The status block and the panel's window.
+    PanelLink panel;
     int osFamily;
     int autoSizeDivisor;
     int bufferFrames;
@@ -149,8 +140,6 @@ private:
     // Rate and clock changes not yet handed to the host: the host's thread
     // sets them, the streaming thread takes them into the next switch.
     std::atomic<unsigned long> pendingTimeFlags;
-
-    bool statusBlockCreated;
 
     // The output depth setting, in milliseconds.
     int outputDepthMs;

@@ -628,7 +628,7 @@ bool StreamingEngine::reportGlitches()
 
 void StreamingEngine::publishCounters()
 {
-    owner_->publishCounters(engine.inputBlocksLost, engine.outputGlitches);
+    setup.panel->publishCounters(engine.inputBlocksLost, engine.outputGlitches);
 }
 
 // The converter gone (its calls fail, or its clock brings nothing for half a

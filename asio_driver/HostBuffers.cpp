@@ -113,12 +113,7 @@ ASIOError AsioSample::createBuffers(ASIOBufferInfo* bufferInfos, long numChannel
     // Changes made before these buffers are not news to their first switch.
     pendingTimeFlags.store(0);
     startResetWatcher();
-    if (publishesState()) {
-        statusView->bufferSize = bufferFrames;
-        statusView->activeOutputs = outputs.active;
-        statusView->activeInputs = inputs.active;
-    }
-    notifyPanel(ASIOWM_BUFCREATE);
+    panel.publishBuffersMade(bufferFrames, outputs.active, inputs.active);
     return ASE_OK;
 }
 
@@ -172,22 +167,14 @@ ASIOError AsioSample::disposeBuffers()
         sampleBits = pendingSampleBits;
         pendingSampleBits = 0;
     }
-    if (publishesState()) {
-        statusView->bufferSize = 0;
-        statusView->activeOutputs = 0;
-        statusView->activeInputs = 0;
-    }
-    notifyPanel(ASIOWM_BUFDISPOSE);
+    panel.publishBuffersDisposed();
     return ASE_OK;
 }
 
 ASIOError AsioSample::start()
 {
-    // Marks every attempt, also one that fails below (but for a stream
-    // another process runs, which the block shows already).
-    if (publishesState())
-        statusView->streaming = 1;
-    notifyPanel(ASIOWM_START);
+    // Marks every attempt, also one that fails below.
+    panel.publishStreaming(true);
     if (inputs.active == 0 && outputs.active == 0)
         return ASE_NotPresent;
     if (stream.started(this))
@@ -211,6 +198,7 @@ ASIOError AsioSample::start()
     setup.callbacks = hostCallbacks;
     setup.inputs = &inputs;
     setup.outputs = &outputs;
+    setup.panel = &panel;
     setup.bufferFrames = bufferFrames;
     setup.sampleBits = sampleBits;
     setup.rate = currentRate;
@@ -227,9 +215,7 @@ ASIOError AsioSample::stop()
 {
     stream.stop(this);
     finishStream(kStopWaitMs);
-    if (publishesState())
-        statusView->streaming = 0;
-    notifyPanel(ASIOWM_STOP);
+    panel.publishStreaming(false);
     return ASE_OK;
 }
 

@@ -177,10 +177,7 @@ bool AsioSample::findPorts(PortDirection direction)
         if (!named)
             continue;
 
-        if (publishesState()) {
-            char* blockName = input ? statusView->inputPortNames[port] : statusView->outputPortNames[port];
-            snprintf(blockName, kStatusPortNameBytes, "%s", displayName);
-        }
+        panel.publishPortName(direction, port, displayName);
         snprintf(portName[port], kPortNameBytes, wave.nameFormat, port);
         if (stream.addPort(direction, port, portName[port], static_cast<int>(d)))
             ++found;

@@ -25,9 +25,7 @@ void AsioSample::watcherBody(void* self, const DriverThread::Control& control)
 void AsioSample::watchForResetRequests(const DriverThread::Control& control)
 {
     while (!control.quitRequested()) {
-        // Taken and cleared in one step: a request written in between is not lost.
-        if (hasStatusBlock() &&
-            InterlockedExchange(reinterpret_cast<volatile LONG*>(&statusView->resetRequest), 0) != 0) {
+        if (panel.takeResetRequest()) {
             ASIOCallbacks* callbacks = hostCallbacks;
             if (callbacks && callbacks->asioMessage &&
                 !control.callHost([callbacks] { callbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr); }))

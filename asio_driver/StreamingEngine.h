@@ -13,6 +13,7 @@
 #include "DriverThread.h"
 #include "EngineState.h"
 #include "HardwareIds.h"
+#include "PanelLink.h"
 #include "PortRing.h"
 #include "SampleCopy.h"
 
@@ -33,12 +34,14 @@ struct HostChannels {
     void* memory[kMaxPorts] = {};   // buffer i, both halves
 };
 
-// What a start streams. The host channels are the driver object's and are
-// read while the stream runs.
+// What a start streams. The host channels and the panel link are the driver
+// object's and are used while the stream runs.
 struct StreamSetup {
     ASIOCallbacks* callbacks = nullptr;
     const HostChannels* inputs = nullptr;
     const HostChannels* outputs = nullptr;
+    // Where the glitch counters are published.
+    PanelLink* panel = nullptr;
     int bufferFrames = 0;
     int sampleBits = 0;
     double rate = 0.0;
@@ -50,8 +53,6 @@ class StreamHost {
 public:
     // The host's buffer switch for half (inside a hold of the object).
     virtual void switchBuffers(long half) = 0;
-    // The glitch counters so far, for onlookers.
-    virtual void publishCounters(LONG inputBlocksLost, LONG outputGlitches) = 0;
     // What the streaming thread holds the object with.
     virtual ThreadHolds* threadHolds() = 0;
 
