@@ -22,7 +22,7 @@ void PanelLink::close()
 
 PanelSettings PanelLink::settings() const
 {
-    PanelSettings settings;
+    PanelSettings settings = {};
     if (!connected())
         return settings;
     const AsioStatusBlock* view = block_.view;
