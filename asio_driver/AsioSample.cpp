@@ -68,7 +68,6 @@ AsioSample::AsioSample(IUnknown* outer)
       errorText(),
       inputChannelCount(0),
       outputChannelCount(0),
-      watcher(),
       retiredBufferMemory(),
       pendingSampleBits(0),
       pendingTimeFlags(0),
@@ -95,7 +94,7 @@ AsioSample::~AsioSample()
     // both end at once. The thread this runs on, if any, is on its way out.
     stream.stop(this);
     finishStream(INFINITE);
-    watcher.stop(INFINITE);
+    watcher.end(INFINITE);
     stop();
     stream.close(this);
     disposeBuffers();
@@ -149,7 +148,7 @@ void AsioSample::openStatusBlock()
     if (!panel.open())
         return;
     if (panel.created()) {
-        PanelSettings mine;
+        PanelSettings mine = {};
         mine.sampleRate = static_cast<int>(currentRate);
         mine.sampleBits = sampleBits;
         mine.bufferFrames = preferredFrames;
@@ -189,7 +188,7 @@ void AsioSample::finalRelease()
     // progress ends first, as for stop; one that takes longer, or the call
     // this Release comes from, keeps the object until it returns.
     stream.stopThread(this, kReleaseWaitMs);
-    watcher.stop(kReleaseWaitMs);
+    watcher.end(kReleaseWaitMs);
     holds.give();
 }
 

@@ -12,6 +12,7 @@
 #include "DriverThread.h"
 #include "HardwareIds.h"
 #include "PanelLink.h"
+#include "ResetWatcher.h"
 #include "StreamingEngine.h"
 
 #include <atomic>
@@ -84,12 +85,6 @@ private:
     // What the driver's own threads hold on this object.
     ThreadHolds* threadHolds() override { return &holds; }
 
-    // The reset-request watcher (ResetWatcher.cpp).
-    static void watcherBody(void* self, const DriverThread::Control& control);
-    void startResetWatcher();
-    void stopResetWatcher();
-    void watchForResetRequests(const DriverThread::Control& control);
-
     // Port discovery (PortDiscovery.cpp).
     bool findPorts(PortDirection direction);
     // At start: each port found is still the device of the interface path it
@@ -126,9 +121,7 @@ private:
     // Made before and destroyed after the threads that hold the object.
     ThreadHolds holds{destroyObject, this};
     static void destroyObject(void* self) { delete static_cast<AsioSample*>(self); }
-    // The reset-request watcher; its own quit flag and wake event end its
-    // once-a-second wait at once.
-    DriverThread watcher;
+    ResetWatcher watcher{panel, hostCallbacks, holds};
 
     // Host buffers disposed while a streaming thread that was let go still
     // ran: freed once it has ended.

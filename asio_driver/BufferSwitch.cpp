@@ -245,7 +245,7 @@ bool StreamingEngine::processBlock()
     // The host may release the driver during its switch: the call holds the
     // object, so it goes only after the call, and nothing of it is
     // touched then.
-    StreamHost* host = owner_;
+    StreamHost* host = owner;
     const long half = halfIndex;
     const bool alive = streamingControl->callHost([host, half] { host->switchBuffers(half); });
     if (!alive)

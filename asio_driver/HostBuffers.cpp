@@ -112,7 +112,7 @@ ASIOError AsioSample::createBuffers(ASIOBufferInfo* bufferInfos, long numChannel
     }
     // Changes made before these buffers are not news to their first switch.
     pendingTimeFlags.store(0);
-    startResetWatcher();
+    watcher.start();
     panel.publishBuffersMade(bufferFrames, outputs.active, inputs.active);
     return ASE_OK;
 }
@@ -158,7 +158,7 @@ bool AsioSample::finishStream(DWORD waitMs)
 
 ASIOError AsioSample::disposeBuffers()
 {
-    stopResetWatcher();
+    watcher.stop();
     stop();
     hostCallbacks = nullptr;
     freeHostBuffers();

@@ -43,7 +43,7 @@ bool PanelLink::ownsState() const
 
 PanelSettings PanelLink::settings() const
 {
-    PanelSettings settings;
+    PanelSettings settings = {};
     if (!connected())
         return settings;
     const AsioStatusBlock* view = block_.view;

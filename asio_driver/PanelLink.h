@@ -15,16 +15,12 @@ namespace rk50 {
 
 // What the panel asks of the driver through the block.
 struct PanelSettings {
-    int sampleRate = 0;
-    int sampleBits = 0;
-    int bufferFrames = 0;
-    int useFixedSize = 0;
+    int sampleRate, sampleBits, bufferFrames, useFixedSize;
 };
 
 class PanelLink {
 public:
     PanelLink() = default;
-    ~PanelLink() { close(); }
     PanelLink(const PanelLink&) = delete;
     PanelLink& operator=(const PanelLink&) = delete;
 
@@ -35,6 +31,7 @@ public:
     // driver object here (a program listing drivers) writes none of it.
     void followProcesses(const DriverProcesses* processes) { processes_ = processes; }
     void close();
+    ~PanelLink() { close(); }
     // The block is mapped and carries the magic.
     bool connected() const { return isStatusBlockValid(block_.view); }
     // This side made the block: it holds no settings of the panel's yet.

@@ -96,7 +96,7 @@ public:
     // Only the thread: true when it has ended (or none ran).
     bool stopThread(StreamHost* host, DWORD waitMs);
     bool threadRunning(StreamHost* host);
-    bool started(StreamHost* host) const { return host == owner_ && isStarted.load(); }
+    bool started(StreamHost* host) const { return host == owner && isStarted.load(); }
 
     // Where the last switch's block ends on the converter's clock, and when
     // it was handed over.
@@ -107,39 +107,39 @@ private:
     StreamingEngine() = default;
 
     // One direction's ports and rings.
+    template <typename Handle>
     struct WavePorts {
-        HANDLE handle[kMaxPorts] = {};
+        Handle handle[kMaxPorts] = {};
         int deviceId[kMaxPorts] = {};
         int open = 0;
         PortRingMapping rings[kMaxPorts];
         // Header k of port p describes block k of that port's ring.
         WAVEHDR headers[kMaxPorts][kMaxRingBlocks] = {};
     };
+    template <typename Handle>
     struct WaveCalls;
-    WavePorts& portsOf(PortDirection direction) { return direction == PortDirection::Input ? inputs : outputs; }
-    const WavePorts& portsOf(PortDirection direction) const
-    {
-        return direction == PortDirection::Input ? inputs : outputs;
-    }
-    static const WaveCalls kInputCalls;
-    static const WaveCalls kOutputCalls;
+    static const WaveCalls<HWAVEIN> kInputCalls;
+    static const WaveCalls<HWAVEOUT> kOutputCalls;
 
     static void CALLBACK waveCallback(HANDLE wave, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                                       DWORD_PTR param2);
     static void streamingBody(void* engine, const DriverThread::Control& control);
 
-    HWAVEIN waveIn(int port) const { return static_cast<HWAVEIN>(inputs.handle[port]); }
-    HWAVEOUT waveOut(int port) const { return static_cast<HWAVEOUT>(outputs.handle[port]); }
+    HWAVEIN waveIn(int port) const { return inputs.handle[port]; }
+    HWAVEOUT waveOut(int port) const { return outputs.handle[port]; }
 
     // Set-up and tear-down (StreamingEngine.cpp).
     void fillDeviceFormat();
     void planStream();
-    bool openWavePorts(WavePorts& ports, const HostChannels& channels, const WaveCalls& calls);
-    void closeWavePorts(WavePorts& ports, const WaveCalls& calls);
+    template <typename Handle>
+    bool openWavePorts(WavePorts<Handle>& ports, const HostChannels& channels, const WaveCalls<Handle>& calls);
+    template <typename Handle>
+    void closeWavePorts(WavePorts<Handle>& ports, const WaveCalls<Handle>& calls);
     void closeWavePorts();
     int blocksOf(PortDirection direction, int port) const;
     bool queueRecording(int port);
     bool preparePriming(int port);
+    void stopRecording(int port);
     void unpreparePriming(int port);
     bool startInputPorts();
     bool primeOutputs();
@@ -181,9 +181,9 @@ private:
     bool sendHostMessage(long selector);
 
     // The driver object holding the ports; null when none does.
-    StreamHost* owner_ = nullptr;
-    WavePorts inputs;
-    WavePorts outputs;
+    StreamHost* owner = nullptr;
+    WavePorts<HWAVEIN> inputs;
+    WavePorts<HWAVEOUT> outputs;
     StreamSetup setup;
     WAVEFORMATEXTENSIBLE deviceFormat = {};
     EngineState engine;

@@ -63,8 +63,6 @@ class Watchdog {
 public:
     Watchdog();
     ~Watchdog();
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
     void enter(const char* call);
     void leave();
 
