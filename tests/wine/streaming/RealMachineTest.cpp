@@ -193,7 +193,7 @@ TEST_F(RealMachine, ReplugOnOtherDeviceNumbersStreamsThroughTheConverter)
     const std::string card = std::string("waveout = ") + kCardPath + " | Speakers\nwavein = " + kCardPath + " | Line In\n";
     const std::string withCard = card + alone;
     useMachine(&withCard);
-    HMODULE sim = GetModuleHandleA("rk50sim.dll");
+    HMODULE sim = GetModuleHandleA(RK50SIM_FILE_NAME);
     auto outputCount = rk50test::exportedFunction<UINT(WINAPI*)()>(sim, "waveOutGetNumDevs");
     auto inputCount = rk50test::exportedFunction<UINT(WINAPI*)()>(sim, "waveInGetNumDevs");
     ASSERT_TRUE(outputCount && inputCount);
@@ -261,7 +261,7 @@ TEST_F(RealMachine, StreamingThreadIsScheduledAsProAudioWhileStreaming)
     useMachine(nullptr);
     initDriver();
     ASSERT_TRUE(sim_.load());
-    HMODULE sim = GetModuleHandleA("rk50sim.dll");
+    HMODULE sim = GetModuleHandleA(RK50SIM_FILE_NAME);
     auto readCalls = rk50test::exportedFunction<decltype(&rk50simReadLookedUpCalls)>(sim, "rk50simReadLookedUpCalls");
     auto resetCalls = rk50test::exportedFunction<decltype(&rk50simResetLookedUpCalls)>(sim, "rk50simResetLookedUpCalls");
     auto hide = rk50test::exportedFunction<decltype(&rk50simHideSchedulerLookups)>(sim, "rk50simHideSchedulerLookups");
