@@ -24,13 +24,18 @@ can_run_arch() {
     esac
 }
 
-# configure_windows_build ARCH [cmake options...]
-configure_windows_build() {
+# configure_windows_tree ARCH [cmake options...]: configures, builds nothing.
+configure_windows_tree() {
     local arch=$1; shift
     cmake -S "$ROOT" -B "$BUILD/$arch" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-$arch-w64-mingw32.cmake" "$@" >"$BUILD/$arch.configure.log" 2>&1 \
         || { cat "$BUILD/$arch.configure.log"; return 1; }
-    cmake --build "$BUILD/$arch"
+}
+
+# configure_windows_build ARCH [cmake options...]
+configure_windows_build() {
+    configure_windows_tree "$@" || return 1
+    cmake --build "$BUILD/$1"
 }
 
 # Runs "$@" with a fresh Wine prefix of the build's width inside one Xvfb
