@@ -137,16 +137,16 @@ FunctionEnd
 !insertmacro RequireAdministrator ""
 !insertmacro RequireAdministrator "un."
 
-; $R9 = why the assistant could not use $INSTDIR, or "" when it can. The
+; $R9 = why the assistant could not use the folder $R8, or "" when it can. The
 ; folder goes into the assistant's command line (its values end at a comma,
 ; its switches begin with "/"), into the command interpreter's lines (quoted,
 ; where "%" still expands) and into the assistant's ANSI file names; the INF
 ; path must fit 259 characters.
 Function CheckApplicationFolder
     StrCpy $R9 ""
-    StrLen $R0 $INSTDIR
-    StrCpy $R1 $INSTDIR 3
-    StrCpy $R2 $INSTDIR 2
+    StrLen $R0 $R8
+    StrCpy $R1 $R8 3
+    StrCpy $R2 $R8 2
     ${If} $R0 > 240
         StrCpy $R9 "The folder name is too long (at most 240 characters)."
         Return
@@ -169,7 +169,7 @@ Function CheckApplicationFolder
     ${EndIf}
     StrCpy $R1 0
     ${Do}
-        StrCpy $R2 $INSTDIR 1 $R1
+        StrCpy $R2 $R8 1 $R1
         ${IfThen} $R2 == "" ${|} ${Break} ${|}
         ${If} $R2 == '"'
         ${OrIf} $R2 == "%"
@@ -184,7 +184,7 @@ Function CheckApplicationFolder
     ; must have its own there (no best fit, no default character).
     System::Alloc 1024
     Pop $3
-    System::Call 'kernel32::WideCharToMultiByte(i 0, i 0x400, w "$INSTDIR", i -1, p r3, i 1024, p 0, *i 0 r2) i .r1'
+    System::Call 'kernel32::WideCharToMultiByte(i 0, i 0x400, w "$R8", i -1, p r3, i 1024, p 0, *i 0 r2) i .r1'
     System::Free $3
     ${If} $1 = 0
     ${OrIf} $2 <> 0
@@ -192,9 +192,28 @@ Function CheckApplicationFolder
     ${EndIf}
 FunctionEnd
 
+; $R8 = the folder given with /D= as it was typed: the setup itself puts its
+; default folder in place of one it cannot take (a relative one).
+Function FolderGivenOnCommandLine
+    System::Call 'kernel32::GetCommandLineW() w .r0'
+    StrCpy $R8 $INSTDIR
+    StrCpy $1 0
+    ${Do}
+        StrCpy $2 $0 4 $1
+        ${IfThen} $2 == "" ${|} ${Break} ${|}
+        ${If} $2 S== " /D="
+            IntOp $1 $1 + 4
+            StrCpy $R8 $0 "" $1
+            ${Break}
+        ${EndIf}
+        IntOp $1 $1 + 1
+    ${Loop}
+FunctionEnd
+
 Function .onInit
     Call RequireAdministrator
     ${If} ${Silent}
+        Call FolderGivenOnCommandLine
         Call CheckApplicationFolder
         ${If} $R9 != ""
             SetErrorLevel ${EXIT_REFUSED_FOLDER}
@@ -204,6 +223,7 @@ Function .onInit
 FunctionEnd
 
 Function FolderPageLeave
+    StrCpy $R8 $INSTDIR
     Call CheckApplicationFolder
     ${If} $R9 != ""
         MessageBox MB_ICONEXCLAMATION "$R9"
@@ -274,6 +294,9 @@ Section "Install"
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+    ; Out of the folder, which a working folder would hold while the finish
+    ; page stays open.
+    SetOutPath "$TEMP"
 SectionEnd
 
 ; ---------------------------------------------------------------------------

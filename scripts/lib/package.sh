@@ -6,19 +6,34 @@ PACKAGE_UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\
 
 # package_install SETUP [/RESTART] [/D=FOLDER]: runs SETUP silently and
 # returns its exit code (0 installed, 2 refused folder, 740 not an
-# administrator). /D= comes last, unquoted, as the setup wants it.
+# administrator).
 package_install() {
     local setup=$1; shift
-    "$WINELOADER" "$setup" /S "$@" >>"${PACKAGE_LOG:-/dev/null}" 2>&1
+    local arguments=("$@") last=$(($# - 1))
+    # The setup takes /D= last and unquoted, but Wine quotes an argument with
+    # a space in it; passed word by word, the words are joined by single
+    # spaces (a run of spaces in FOLDER becomes one).
+    if [ $# -gt 0 ] && [ "${arguments[$last]#/D=}" != "${arguments[$last]}" ]; then
+        local words
+        read -r -a words <<<"${arguments[$last]}"
+        arguments=("${arguments[@]:0:$last}" "${words[@]}")
+    fi
+    "$WINELOADER" "$setup" /S "${arguments[@]}" >>"${PACKAGE_LOG:-/dev/null}" 2>&1
 }
 
 # package_registry_value KEY NAME [32|64]: prints the value's data (a
-# REG_DWORD as 0x...); returns 1 when there is none. The 32-bit view unless
-# told otherwise, where the package and its 32-bit programs write.
+# REG_DWORD as 0x...); returns 1 when there is none. NAME "" is the key's
+# default value. The 32-bit view unless told otherwise, where the package and
+# its 32-bit programs write.
 package_registry_value() {
     local key=$1 name=$2 view=${3:-32} answer
+    local which=(/v "$name")
+    if [ -z "$name" ]; then
+        which=(/ve)
+        name="(Default)"
+    fi
     answer=$(mktemp)
-    if ! "$WINELOADER" reg query "$key" /v "$name" /reg:"$view" >"$answer" 2>/dev/null; then
+    if ! "$WINELOADER" reg query "$key" "${which[@]}" /reg:"$view" >"$answer" 2>/dev/null; then
         rm -f "$answer"
         return 1
     fi

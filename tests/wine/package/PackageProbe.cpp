@@ -5,9 +5,10 @@
 //   package_probe panel-gone SECONDS    waits for the window to go; exit 1 if not
 //   package_probe profile SECTION KEY   prints a profile value ("<absent>" if none)
 //   package_probe profile SECTION KEY VALUE   writes it
-//   package_probe button TITLE TEXT SECONDS   waits until the window TITLE's
+//   package_probe button TITLE TEXT SECONDS   waits until the window TITLE...'s
 //                                       default button (id 1) reads TEXT
-//                                       (without "&"); exit 1 if it does not
+//                                       (without "&") and brings it to the
+//                                       front; exit 1 if it does not
 //   package_probe acp                   prints the ANSI code page
 #include "shared/RK50Constants.h"
 
@@ -61,13 +62,41 @@ int profile(int argc, char** argv)
     return 0;
 }
 
+struct TitleSearch {
+    const char* prefix;
+    HWND found;
+};
+
+BOOL CALLBACK matchTitle(HWND window, LPARAM lParam)
+{
+    TitleSearch& search = *reinterpret_cast<TitleSearch*>(lParam);
+    char title[256] = "";
+    GetWindowTextA(window, title, sizeof title);
+    if (strncmp(title, search.prefix, strlen(search.prefix)) != 0)
+        return TRUE;
+    search.found = window;
+    return FALSE;
+}
+
+// A wizard's title gains a page's sub-caption after the first page.
+HWND windowTitledFrom(const char* prefix)
+{
+    TitleSearch search = {prefix, nullptr};
+    EnumWindows(matchTitle, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 std::string buttonText(const char* title)
 {
-    HWND window = FindWindowA(nullptr, title);
+    HWND window = windowTitledFrom(title);
     HWND button = window ? GetDlgItem(window, 1) : nullptr;
+    // WM_GETTEXT asks the control itself; the text Wine keeps for a window
+    // of another process can lag behind.
     char text[128] = "";
+    DWORD_PTR copied = 0;
     if (button)
-        GetWindowTextA(button, text, sizeof text);
+        SendMessageTimeoutA(button, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 1000,
+                            &copied);
     std::string plain;
     for (const char* c = text; *c; ++c)
         if (*c != '&')
@@ -86,6 +115,10 @@ int waitForButton(const char* title, const char* text, double seconds)
         }
         Sleep(100);
     }
+    // The keys that follow are for this window, not for one that came up
+    // meanwhile (the control panel the installer starts).
+    SetForegroundWindow(windowTitledFrom(title));
+    Sleep(300);
     return 0;
 }
 

@@ -127,7 +127,7 @@ check_installed() {
     local clsid
     clsid=$(value "$asio_key" CLSID)
     check "ASIO driver registered from the folder" \
-        same_ignoring_case "$(value "HKCR\\CLSID\\$clsid\\InprocServer32" "(Default)")" "${folder}VarnelRK50ASIO.dll"
+        same_ignoring_case "$(value "HKCR\\CLSID\\$clsid\\InprocServer32" "")" "${folder}VarnelRK50ASIO.dll"
     check "the certificate in Root and TrustedPublisher" eval 'certificate_in Root && certificate_in TrustedPublisher'
     if [ $wine64 -eq 0 ]; then
         check "DevicePath begins with the driver folder" \
@@ -219,12 +219,25 @@ if [ $wine64 -eq 0 ]; then
     xdotool key Return
     check "folder page" probe button "$title" "Install" 10
     shot wizard-2-folder.png
+    # A folder the assistant could not use is refused with a message.
+    xdotool key Home shift+End
+    xdotool type 'C:\Audio 100%'
+    xdotool key Return
+    check "a refused folder: its message" probe button "$title" "OK" 10
+    shot wizard-3-refused-folder.png
+    xdotool key Return
+    check "a refused folder: back on the folder page" probe button "$title" "Install" 10
+    xdotool key Home shift+End
+    xdotool type "${folder%\\}"
     xdotool key Return
     sleep 2
-    shot wizard-3-progress.png
+    shot wizard-4-progress.png
     check "finish page" probe button "$title" "Finish" 90
-    shot wizard-4-finish.png
+    check "nothing installed into the refused folder" test ! -e "$(unix_path 'C:\Audio 100%')"
+    shot wizard-5-finish.png
     xdotool key Return
+    sleep 3
+    shot wizard-6-after-finish.png
     timeout 30 tail --pid=$wizard -f /dev/null
     check "the wizard ends" eval '! kill -0 $wizard 2>/dev/null'
     check_installed
