@@ -7,8 +7,9 @@
 //   package_probe profile SECTION KEY VALUE   writes it
 //   package_probe button TITLE TEXT SECONDS   waits until the window TITLE...'s
 //                                       default button (id 1) reads TEXT
-//                                       (without "&") and brings it to the
-//                                       front; exit 1 if it does not
+//                                       (without "&"); prints the window's
+//                                       frame (left top right bottom); exit 1
+//                                       if it does not
 //   package_probe acp                   prints the ANSI code page
 #include "shared/RK50Constants.h"
 
@@ -115,10 +116,9 @@ int waitForButton(const char* title, const char* text, double seconds)
         }
         Sleep(100);
     }
-    // The keys that follow are for this window, not for one that came up
-    // meanwhile (the control panel the installer starts).
-    SetForegroundWindow(windowTitledFrom(title));
-    Sleep(300);
+    RECT frame = {};
+    GetWindowRect(windowTitledFrom(title), &frame);
+    printf("%ld %ld %ld %ld\n", frame.left, frame.top, frame.right, frame.bottom);
     return 0;
 }
 

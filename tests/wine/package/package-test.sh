@@ -210,34 +210,43 @@ if [ $wine64 -eq 0 ]; then
     echo "the wizard, driven by keys (pictures in $out):"
     title="Varnel RK50 Software Package Setup"
     shot() { import -window root "$out/$1" >>"$PACKAGE_LOG" 2>&1; }
+    # page BUTTON SECONDS: waits for the page whose default button reads
+    # BUTTON, then clicks the wizard's caption as a user would before typing:
+    # the control panel the installer starts may hold the keyboard.
+    page() {
+        local frame
+        frame=$(probe button "$title" "$1" "$2") || { echo "        $frame"; return 1; }
+        local left top right bottom
+        read -r left top right bottom <<<"$frame"
+        xdotool mousemove $(((left + right) / 2)) $((top + 8)) click 1
+        sleep 0.3
+    }
     # Keys go to the X window under the pointer: the prefix's virtual desktop.
     xdotool mousemove 5 5 >>"$PACKAGE_LOG" 2>&1
     "$WINELOADER" "$setup" >>"$PACKAGE_LOG" 2>&1 &
     wizard=$!
-    check "welcome page" probe button "$title" "Next >" 30
+    check "welcome page" page "Next >" 30
     shot wizard-1-welcome.png
     xdotool key Return
-    check "folder page" probe button "$title" "Install" 10
+    check "folder page" page "Install" 10
     shot wizard-2-folder.png
     # A folder the assistant could not use is refused with a message.
     xdotool key Home shift+End
     xdotool type 'C:\Audio 100%'
     xdotool key Return
-    check "a refused folder: its message" probe button "$title" "OK" 10
+    check "a refused folder: its message" page "OK" 10
     shot wizard-3-refused-folder.png
     xdotool key Return
-    check "a refused folder: back on the folder page" probe button "$title" "Install" 10
+    check "a refused folder: back on the folder page" page "Install" 10
     xdotool key Home shift+End
     xdotool type "${folder%\\}"
     xdotool key Return
     sleep 2
     shot wizard-4-progress.png
-    check "finish page" probe button "$title" "Finish" 90
+    check "finish page" page "Finish" 90
     check "nothing installed into the refused folder" test ! -e "$(unix_path 'C:\Audio 100%')"
     shot wizard-5-finish.png
     xdotool key Return
-    sleep 3
-    shot wizard-6-after-finish.png
     timeout 30 tail --pid=$wizard -f /dev/null
     check "the wizard ends" eval '! kill -0 $wizard 2>/dev/null'
     check_installed
