@@ -6,7 +6,8 @@ BUILD=${BUILD:-$ROOT/build}
 ensure_platform() {
     local tool
     for tool in i686-w64-mingw32-g++-posix x86_64-w64-mingw32-g++-posix cmake ninja \
-                xvfb-run xwininfo clang++ gnuplot /usr/lib/wine/wine64 /usr/lib/wine/wine; do
+                xvfb-run xwininfo clang++ gnuplot makensis osslsigncode xdotool /usr/bin/import \
+                /usr/lib/wine/wine64 /usr/lib/wine/wine; do
         if ! command -v "$tool" >/dev/null 2>&1; then
             bash "$ROOT/scripts/setup"
             return

@@ -7,13 +7,16 @@
 #   the quiet uninstall: only what the assistant's removal leaves stays.
 # The 32-bit prefix also: refused folders, and the wizard driven by keys with
 # a picture of each page in OUT.
-#   bash package-test.sh SETUP BUILD_I686 OUT
+#   bash package-test.sh SETUP BUILD_I686 OUT [CA]
 # SETUP is the package to test; its stage/ folder beside it holds the files
-# it must place. Prints one line per check; exit 1 when any failed.
+# it must place. With CA (a signed package), the uninstaller it writes must
+# verify against that authority too. Prints one line per check; exit 1 when
+# any failed.
 set -u
 setup=$1
 build_i686=$2
 out=$3
+authority=${4:-}
 stage="$(dirname "$setup")/stage"
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 source "$root/scripts/lib/package.sh"
@@ -85,6 +88,10 @@ files_placed() {
         cmp -s "$stage/$file" "$(unix_path "$folder")$file" || { echo "        $file differs or is missing"; ok=1; }
     done
     [ -f "$(unix_path "$folder")Uninstall.exe" ] || { echo "        no Uninstall.exe"; ok=1; }
+    if [ -n "$authority" ] && ! osslsigncode verify -CAfile "$authority" -in "$(unix_path "$folder")Uninstall.exe" \
+        >"$out/uninstaller-verify.txt" 2>&1; then
+        echo "        Uninstall.exe does not verify against $authority"; ok=1
+    fi
     if [ $wine64 -eq 0 ] && [ -e "$(unix_path "$folder")VarnelRK50ASIO64.dll" ]; then
         echo "        the 64-bit driver on 32-bit Windows"; ok=1
     fi
@@ -104,7 +111,7 @@ panel_runs() {
 certificate_in() { package_registry_key_exists "HKLM\\Software\\Microsoft\\SystemCertificates\\$1\\Certificates\\$certificate"; }
 
 check_installed() {
-    check "the files placed in $folder" files_placed
+    check "the files placed in $folder${authority:+ (Uninstall.exe signed)}" files_placed
     check "VarnelRK50ACPLAppPath (32-bit view)" same "$(value "$package_key" VarnelRK50ACPLAppPath)" "$folder"
     local entry=$PACKAGE_UNINSTALL_KEY location=${folder%\\}
     check "entry: DisplayName" same "$(value "$entry" DisplayName)" "Varnel RK50 Software Package"

@@ -4,7 +4,7 @@
 # (and must not against another one, nor unsigned).
 #   bash signing-test.sh OUT
 set -u
-out=$1
+out=$(realpath -m "$1")
 source "$(dirname "${BASH_SOURCE[0]}")/../../../scripts/lib/common.sh"
 root=$ROOT
 keys="$out/keys"
@@ -38,8 +38,11 @@ check "scripts/package with RK50_SIGN_CERT and RK50_SIGN_KEY" \
     env RK50_SIGN_CERT="$keys/chain.pem" RK50_SIGN_KEY="$keys/signer.key" bash "$root/scripts/package" "$out/package"
 
 verifies() {  # verifies FILE CA
-    osslsigncode verify -CAfile "$2" -in "$1" >"$1.verify.txt" 2>&1 &&
-        grep -q "Signature verification: ok" "$1.verify.txt"
+    local report
+    report="$out/verify/$(basename "$(dirname "$1")")-$(basename "$1")-$(basename "$2").txt"
+    mkdir -p "$out/verify"
+    [ -f "$1" ] || { echo "        no $1"; return 1; }
+    osslsigncode verify -CAfile "$2" -in "$1" >"$report" 2>&1 && grep -q "Signature verification: ok" "$report"
 }
 signed=("$out/package/VarnelRK50Setup.exe" "$out/package/sim/VarnelRK50Setup.exe")
 for file in "$out"/package/stage/*.exe "$out"/package/stage/*.dll "$out"/package/sim/stage/*.exe \
@@ -49,7 +52,7 @@ done
 for file in "${signed[@]}"; do
     check "${file#"$out/package/"} verifies against the throwaway authority" verifies "$file" "$keys/test-ca.pem"
 done
-check "not against another authority" eval '! verifies "$out/package/VarnelRK50Setup.exe" "$keys/other-ca.pem"'
+check "not against another authority" eval '[ -f "${signed[0]}" ] && ! verifies "${signed[0]}" "$keys/other-ca.pem"'
 cp "$BUILD/i686/bin/VarnelRK50ACPL.exe" "$out/unsigned.exe"
 check "an unsigned program does not verify" eval '! verifies "$out/unsigned.exe" "$keys/test-ca.pem"'
 
