@@ -8,6 +8,9 @@
 ;   STAGE     the folder holding the files to place (laid out and signed there)
 ;   ICON      the panel's icon, also the setup's
 ;   OUTFILE   the setup program to write
+;   INF_NAME  the driver package's INF
+;   DRIVER_FILES  a script with the macro DriverFiles, listing the driver
+;             package's files as "Driver\name"
 ;   SIMULATOR (optional) the simulator flavours: the simulators go in too
 ;   SIGN      (optional) a command that signs the file named after it
 ;
@@ -35,7 +38,6 @@ SetCompressor /SOLID lzma
 ; install section of the driver package, which also marks its INF.
 !define HARDWARE_ID "USB\VID_3A5C&PID_0050"
 !define INF_SECTION "RK50_Install"
-!define INF_NAME "rk50.inf"
 
 !define EXIT_REFUSED_FOLDER 2
 !define EXIT_NOT_ADMIN 740
@@ -65,8 +67,9 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) ${PUBLISHER}"
 !endif
 
 ; ---------------------------------------------------------------------------
-; The files the package places, in one place: the application folder and its
-; Driver\ sub-folder. The uninstaller removes exactly these.
+; The files the package places, in one place: the programs in the application
+; folder, and the driver package's files in its Driver\ sub-folder (listed by
+; scripts/package). The uninstaller removes exactly these.
 
 !macro ProgramFiles action
     !insertmacro ${action} "VarnelRK50ACPL.exe"
@@ -86,10 +89,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (C) ${PUBLISHER}"
     !endif
 !macroend
 
-!macro DriverFiles action
-    !insertmacro ${action} "Driver\${INF_NAME}"
-    !insertmacro ${action} "Driver\VarnelRK50USB.sys"
-!macroend
+!include "${DRIVER_FILES}"
 
 !macro Place name
     File "/oname=$INSTDIR\${name}" "${STAGE}\${name}"
