@@ -10,6 +10,8 @@
 //                                       (without "&"); prints the window's
 //                                       frame (left top right bottom); exit 1
 //                                       if it does not
+//   package_probe front TITLE           exit 0 when the foreground window's
+//                                       title begins with TITLE
 //   package_probe acp                   prints the ANSI code page
 #include "shared/RK50Constants.h"
 
@@ -134,10 +136,15 @@ int main(int argc, char** argv)
         return profile(argc, argv);
     if (argc == 5 && strcmp(argv[1], "button") == 0)
         return waitForButton(argv[2], argv[3], atof(argv[4]));
+    if (argc == 3 && strcmp(argv[1], "front") == 0) {
+        char title[256] = "";
+        GetWindowTextA(GetForegroundWindow(), title, sizeof title);
+        return strncmp(title, argv[2], strlen(argv[2])) == 0 ? 0 : 1;
+    }
     if (argc == 2 && strcmp(argv[1], "acp") == 0) {
         printf("%u\n", GetACP());
         return 0;
     }
-    fprintf(stderr, "usage: package_probe panel [SECONDS] | panel-gone SECONDS | profile SECTION KEY [VALUE] | button TITLE TEXT SECONDS | acp\n");
+    fprintf(stderr, "usage: package_probe panel [SECONDS] | panel-gone SECONDS | profile SECTION KEY [VALUE] | button TITLE TEXT SECONDS | front TITLE | acp\n");
     return 2;
 }

@@ -218,15 +218,21 @@ if [ $wine64 -eq 0 ]; then
     title="Varnel RK50 Software Package Setup"
     shot() { import -window root "$out/$1" >>"$PACKAGE_LOG" 2>&1; }
     # page BUTTON SECONDS: waits for the page whose default button reads
-    # BUTTON, then clicks the wizard's caption as a user would before typing:
-    # the control panel the installer starts may hold the keyboard.
+    # BUTTON, then clicks the wizard's caption until it is the active window,
+    # as a user would before typing: the control panel the installer starts
+    # may take the keyboard.
     page() {
-        local frame
+        local frame attempt
         frame=$(probe button "$title" "$1" "$2") || { echo "        $frame"; return 1; }
         local left top right bottom
         read -r left top right bottom <<<"$frame"
-        xdotool mousemove $(((left + right) / 2)) $((top + 8)) click 1
-        sleep 0.3
+        for attempt in 1 2 3 4 5; do
+            xdotool mousemove $(((left + right) / 2)) $((top + 8)) click 1
+            sleep 0.5
+            probe front "$title" && return 0
+        done
+        echo "        the wizard does not become the active window"
+        return 1
     }
     # Keys go to the X window under the pointer: the prefix's virtual desktop.
     xdotool mousemove 5 5 >>"$PACKAGE_LOG" 2>&1
@@ -250,6 +256,10 @@ if [ $wine64 -eq 0 ]; then
     xdotool key Return
     sleep 2
     shot wizard-4-progress.png
+    # The installer starts the panel: once its window is up it no longer
+    # comes up over the wizard.
+    probe panel 30 >/dev/null
+    sleep 1
     check "finish page" page "Finish" 90
     check "nothing installed into the refused folder" test ! -e "$(unix_path 'C:\Audio 100%')"
     shot wizard-5-finish.png
