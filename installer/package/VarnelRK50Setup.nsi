@@ -254,8 +254,25 @@ FunctionEnd
 !insertmacro CloseRunningPanel ""
 !insertmacro CloseRunningPanel "un."
 
+; An installed copy in another folder is removed first, by its own
+; uninstaller run in place: otherwise its files, and its driver folder in the
+; driver search path, would stay behind with no entry to remove them.
+Function RemoveCopyElsewhere
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 == ""
+    ${OrIf} $0 == $INSTDIR
+    ${OrIfNot} ${FileExists} "$0\Uninstall.exe"
+        Return
+    ${EndIf}
+    DetailPrint "Removing the copy installed in $0"
+    ExecWait '"$0\Uninstall.exe" /S _?=$0' $1
+    Delete "$0\Uninstall.exe"
+    RMDir "$0"
+FunctionEnd
+
 Section "Install"
     SetRegView 32
+    Call RemoveCopyElsewhere
     Call CloseRunningPanel
 
     SetOutPath "$INSTDIR"

@@ -3,7 +3,8 @@
 #   silent install: files, registry values (both views on 64-bit Windows),
 #   uninstall entry, Run value, ASIO registration, the running panel;
 #   a silent upgrade while the panel runs: one entry, settings kept, the
-#   panel closed and started again;
+#   panel closed and started again; (32-bit) an install into another folder
+#   removes the copy in the first;
 #   the quiet uninstall: only what the assistant's removal leaves stays.
 # The 32-bit prefix also: refused folders, and the wizard driven by keys with
 # a picture of each page in OUT.
@@ -209,9 +210,21 @@ check_removed() {
     fi
 }
 
+if [ $wine64 -eq 0 ]; then
+    echo "installed again into another folder: the copy in the first one goes"
+    first=$folder
+    folder='C:\Audio\RK50 moved\'
+    code=0
+    package_install "$setup" "/D=${folder%\\}" || code=$?
+    check "VarnelRK50Setup.exe /S /D=${folder%\\} ends with 0" same "$code" 0
+    check_installed
+    check "the first folder is gone" test ! -e "$(unix_path "$first")"
+fi
+
 echo "quiet uninstall (the entry's QuietUninstallString):"
 check "package_uninstall" package_uninstall
 check_removed
+folder=${first:-$folder}
 
 if [ $wine64 -eq 0 ]; then
     echo "the wizard, driven by keys (pictures in $out):"
