@@ -72,8 +72,8 @@ void CInstallerAssistantApp::RunInstall()
     }
     if (options_.logonStart)
         rk50inst::RegisterLogonStart(applicationFolder_);
-    if (options_.registerAsio && HasApplicationFolder())
-        rk50inst::RegisterAsioDriver(applicationFolder_);
+    if (options_.registerAsio && HasApplicationFolder() && !rk50inst::RegisterAsioDriver(os_, applicationFolder_))
+        stepFailed_ = true;
     if (options_.restart)
         rk50inst::RequestRestart();
     if (options_.certificates && HasApplicationFolder())
@@ -92,8 +92,8 @@ void CInstallerAssistantApp::RunUninstall()
     }
     if (options_.logonStart)
         rk50inst::RemoveLogonStart();
-    if (options_.registerAsio && HasApplicationFolder())
-        rk50inst::UnregisterAsioDriver(applicationFolder_);
+    if (options_.registerAsio && HasApplicationFolder() && !rk50inst::UnregisterAsioDriver(os_, applicationFolder_))
+        stepFailed_ = true;
     if (options_.restart)
         rk50inst::RequestRestart();
     if (HasApplicationFolder())

@@ -136,6 +136,10 @@ check_installed() {
     clsid=$(value "$asio_key" CLSID)
     check "ASIO driver registered from the folder" \
         same_ignoring_case "$(value "HKCR\\CLSID\\$clsid\\InprocServer32" "")" "${folder}VarnelRK50ASIO.dll"
+    if [ $wine64 -eq 1 ]; then
+        check "64-bit view: the 64-bit ASIO driver registered from the folder" same_ignoring_case \
+            "$(value "HKCR\\CLSID\\$(value "$asio_key" CLSID 64)\\InprocServer32" "" 64)" "${folder}VarnelRK50ASIO64.dll"
+    fi
     check "the certificate in Root and TrustedPublisher" eval 'certificate_in Root && certificate_in TrustedPublisher'
     if [ $wine64 -eq 0 ]; then
         check "DevicePath begins with the driver folder" \
@@ -200,7 +204,8 @@ check_removed() {
     check "the entry is gone" eval '! package_registry_key_exists "$PACKAGE_UNINSTALL_KEY" && ! package_registry_key_exists "$PACKAGE_UNINSTALL_KEY" 64'
     check "the package's key is gone" eval '! package_registry_key_exists "$package_key"'
     check "no Run value" absent "$run_key" VarnelRK50ACPL
-    check "the ASIO driver unregistered" eval '! package_registry_key_exists "$asio_key"'
+    check "the ASIO driver unregistered (both views)" \
+        eval '! package_registry_key_exists "$asio_key" && ! package_registry_key_exists "$asio_key" 64'
     check "the panel has ended" probe panel-gone 10
     check "left: the certificate in Root and TrustedPublisher" eval 'certificate_in Root && certificate_in TrustedPublisher'
     if [ $wine64 -eq 0 ]; then
