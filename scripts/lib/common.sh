@@ -6,7 +6,8 @@ BUILD=${BUILD:-$ROOT/build}
 ensure_platform() {
     local tool
     for tool in i686-w64-mingw32-g++-posix x86_64-w64-mingw32-g++-posix cmake ninja \
-                xvfb-run xwininfo clang++ gnuplot /usr/lib/wine/wine64 /usr/lib/wine/wine; do
+                xvfb-run xwininfo clang++ gnuplot makensis osslsigncode xdotool /usr/bin/import \
+                /usr/lib/wine/wine64 /usr/lib/wine/wine; do
         if ! command -v "$tool" >/dev/null 2>&1; then
             bash "$ROOT/scripts/setup"
             return
@@ -38,13 +39,18 @@ configure_native_build() {
         || { cat "$BUILD/native.configure.log"; return 1; }
 }
 
-# configure_windows_build ARCH [cmake options...]
-configure_windows_build() {
+# configure_windows_tree ARCH [cmake options...]: configures, builds nothing.
+configure_windows_tree() {
     local arch=$1; shift
     cmake -S "$ROOT" -B "$BUILD/$arch" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-$arch-w64-mingw32.cmake" "$@" >"$BUILD/$arch.configure.log" 2>&1 \
         || { cat "$BUILD/$arch.configure.log"; return 1; }
-    cmake --build "$BUILD/$arch"
+}
+
+# configure_windows_build ARCH [cmake options...]
+configure_windows_build() {
+    configure_windows_tree "$@" || return 1
+    cmake --build "$BUILD/$1"
 }
 
 # Runs "$@" with a fresh Wine prefix of the build's width inside one Xvfb
