@@ -1,4 +1,5 @@
-// VarnelRK50InstAsst.exe: windowless; the exit code is 0 whatever happened.
+// VarnelRK50InstAsst.exe: windowless; the exit code tells whether the steps
+// whose results are checked succeeded.
 #include "installer/InstallerAssistantApp.h"
 
 #include <windows.h>
@@ -7,5 +8,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR arguments, int)
 {
     CInstallerAssistantApp app;
     app.InitInstance(arguments);
-    return 0;
+    return app.ExitCode();
 }
