@@ -81,6 +81,25 @@ struct ControlBlock {
     LONG holdInputMs;
     LONG holdOutputMs;
     LONG streamReserved[10];
+    // Platform functions a program looks up at run time (GetProcAddress) or
+    // imports from winmm for timing, recorded and passed on to the system.
+    LONG mmcssRegisterCalls;      // AvSetMmThreadCharacteristicsA
+    LONG mmcssRegisterThreadId;   // the thread of the last one
+    char mmcssTaskName[64];       // the task it asked for
+    LONG mmcssPriorityCalls;      // AvSetMmThreadPriority
+    LONG mmcssPriority;           // the last priority asked for
+    LONG mmcssRevertCalls;        // AvRevertMmThreadCharacteristics
+    LONG mmcssRegistered;         // registrations not yet reverted
+    LONG timerBeginCalls;         // timeBeginPeriod
+    LONG timerEndCalls;           // timeEndPeriod
+    LONG timerPeriodsHeld;        // periods begun and not yet ended
+    LONG timerLastPeriodMs;       // the last period begun
+    LONG messageFilterCalls;      // ChangeWindowMessageFilterEx
+    LONG messageFilterWindow;     // its window (handles carry 32 significant bits)
+    LONG messageFilterMessage;
+    LONG messageFilterAction;
+    LONG lookupsHidden;           // nonzero: the avrt functions are not found
+    LONG lookedUpReserved[8];
 };
 
 static_assert(offsetof(ControlBlock, captureWavPath) == 108, "control block layout");
@@ -89,7 +108,9 @@ static_assert(offsetof(ControlBlock, trayTip) == 408, "control block layout");
 static_assert(offsetof(ControlBlock, shutdownCalls) == 536, "control block layout");
 static_assert(offsetof(ControlBlock, shutdownMessage) == 584, "control block layout");
 static_assert(offsetof(ControlBlock, inputFramesLost) == 840, "control block layout");
-static_assert(sizeof(ControlBlock) == 904, "control block layout");
+static_assert(offsetof(ControlBlock, mmcssRegisterCalls) == 904, "control block layout");
+static_assert(offsetof(ControlBlock, mmcssPriorityCalls) == 976, "control block layout");
+static_assert(sizeof(ControlBlock) == 1060, "control block layout");
 
 }  // namespace rk50sim
 

@@ -121,6 +121,35 @@ typedef struct RK50SIM_PLATFORM_CALLS {
 void WINAPI rk50simReadPlatformCalls(RK50SIM_PLATFORM_CALLS* calls);
 void WINAPI rk50simResetPlatformCalls(void);
 
+/* Platform functions a program looked up at run time with GetProcAddress
+ * (bound to the simulator in its flavours), and the timer resolution it asked
+ * winmm for. Every call is recorded, over all processes, and passed on to the
+ * system's function. */
+typedef struct RK50SIM_LOOKED_UP_CALLS {
+    LONG mmcssRegisterCalls;    /* AvSetMmThreadCharacteristicsA */
+    LONG mmcssRegisterThreadId; /* the thread that called it last */
+    char mmcssTaskName[64];     /* the task it asked for last */
+    LONG mmcssPriorityCalls;    /* AvSetMmThreadPriority */
+    LONG mmcssPriority;         /* the last priority (AVRT_PRIORITY_*) */
+    LONG mmcssRevertCalls;      /* AvRevertMmThreadCharacteristics */
+    LONG mmcssRegistered;       /* registrations the system granted, less those reverted */
+    LONG timerBeginCalls;       /* timeBeginPeriod */
+    LONG timerEndCalls;         /* timeEndPeriod */
+    LONG timerPeriodsHeld;      /* periods the system granted, less those ended */
+    LONG timerLastPeriodMs;     /* the last period begun */
+    LONG messageFilterCalls;    /* ChangeWindowMessageFilterEx */
+    LONG messageFilterWindow;   /* its window, message and action, last call */
+    LONG messageFilterMessage;
+    LONG messageFilterAction;
+} RK50SIM_LOOKED_UP_CALLS;
+
+void WINAPI rk50simReadLookedUpCalls(RK50SIM_LOOKED_UP_CALLS* calls);
+void WINAPI rk50simResetLookedUpCalls(void);
+/* While hidden, GetProcAddress finds none of the avrt functions (a system
+ * without the multimedia class scheduler, such as Windows XP). Returns whether
+ * they were hidden. */
+BOOL WINAPI rk50simHideSchedulerLookups(BOOL hidden);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1025,6 +1025,92 @@ TEST_F(SimDevice, Rk50simctlDrivesTheSimulatorFromAnotherProcess)
 
 // A faulty machine file is reported where a newcomer looks: on standard error,
 // by rk50simctl check before a run and by any program that meets it.
+// ---- platform functions looked up at run time
+
+using AvSetCharacteristics = HANDLE(WINAPI*)(LPCSTR, LPDWORD);
+using AvSetPriority = BOOL(WINAPI*)(HANDLE, LONG);
+using AvRevert = BOOL(WINAPI*)(HANDLE);
+using MessageFilter = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+
+template <typename Proc>
+Proc lookUp(HMODULE module, const char* name)
+{
+    return reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+TEST_F(SimDevice, LookedUpSchedulerCallsAreRecordedAndPassedOn)
+{
+    rk50simResetLookedUpCalls();
+    HMODULE avrt = LoadLibraryA("avrt.dll");
+    ASSERT_NE(avrt, nullptr) << "this Wine has no avrt.dll";
+    const auto characteristics = lookUp<AvSetCharacteristics>(avrt, "AvSetMmThreadCharacteristicsA");
+    const auto priority = lookUp<AvSetPriority>(avrt, "AvSetMmThreadPriority");
+    const auto revert = lookUp<AvRevert>(avrt, "AvRevertMmThreadCharacteristics");
+    ASSERT_TRUE(characteristics && priority && revert);
+
+    DWORD taskIndex = 0;
+    HANDLE task = characteristics("Pro Audio", &taskIndex);
+    EXPECT_NE(task, nullptr) << "the system's answer is passed back";
+    EXPECT_TRUE(priority(task, 2));
+    RK50SIM_LOOKED_UP_CALLS calls = {};
+    rk50simReadLookedUpCalls(&calls);
+    EXPECT_EQ(calls.mmcssRegisterCalls, 1);
+    EXPECT_EQ(calls.mmcssRegisterThreadId, static_cast<LONG>(GetCurrentThreadId()));
+    EXPECT_STREQ(calls.mmcssTaskName, "Pro Audio");
+    EXPECT_EQ(calls.mmcssRegistered, 1);
+    EXPECT_EQ(calls.mmcssPriorityCalls, 1);
+    EXPECT_EQ(calls.mmcssPriority, 2);
+    EXPECT_TRUE(revert(task));
+    rk50simReadLookedUpCalls(&calls);
+    EXPECT_EQ(calls.mmcssRevertCalls, 1);
+    EXPECT_EQ(calls.mmcssRegistered, 0);
+
+    // Other names are the system's own.
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(kernel, "GetTickCount")),
+              reinterpret_cast<void*>(&GetTickCount));
+    EXPECT_EQ(GetProcAddress(kernel, "NoSuchFunctionAnywhere"), nullptr);
+
+    // A system without the scheduler: only the avrt names are missing.
+    EXPECT_FALSE(rk50simHideSchedulerLookups(TRUE));
+    EXPECT_EQ(GetProcAddress(avrt, "AvSetMmThreadCharacteristicsA"), nullptr);
+    EXPECT_NE(GetProcAddress(GetModuleHandleA("user32.dll"), "ChangeWindowMessageFilterEx"), nullptr);
+    EXPECT_TRUE(rk50simHideSchedulerLookups(FALSE));
+    EXPECT_NE(GetProcAddress(avrt, "AvSetMmThreadCharacteristicsA"), nullptr);
+    FreeLibrary(avrt);
+}
+
+TEST_F(SimDevice, TimerPeriodAndMessageFilterAreRecorded)
+{
+    rk50simResetLookedUpCalls();
+    EXPECT_EQ(timeBeginPeriod(1), static_cast<MMRESULT>(TIMERR_NOERROR));
+    RK50SIM_LOOKED_UP_CALLS calls = {};
+    rk50simReadLookedUpCalls(&calls);
+    EXPECT_EQ(calls.timerBeginCalls, 1);
+    EXPECT_EQ(calls.timerPeriodsHeld, 1);
+    EXPECT_EQ(calls.timerLastPeriodMs, 1);
+    EXPECT_EQ(timeEndPeriod(1), static_cast<MMRESULT>(TIMERR_NOERROR));
+    rk50simReadLookedUpCalls(&calls);
+    EXPECT_EQ(calls.timerEndCalls, 1);
+    EXPECT_EQ(calls.timerPeriodsHeld, 0);
+
+    HWND window = CreateWindowExA(0, "STATIC", "filter", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    const auto filter = lookUp<MessageFilter>(GetModuleHandleA("user32.dll"), "ChangeWindowMessageFilterEx");
+    ASSERT_NE(filter, nullptr);
+    EXPECT_TRUE(filter(window, WM_COMMAND, 1, nullptr));
+    rk50simReadLookedUpCalls(&calls);
+    EXPECT_EQ(calls.messageFilterCalls, 1);
+    EXPECT_EQ(calls.messageFilterWindow, static_cast<LONG>(reinterpret_cast<LONG_PTR>(window)));
+    EXPECT_EQ(calls.messageFilterMessage, static_cast<LONG>(WM_COMMAND));
+    EXPECT_EQ(calls.messageFilterAction, 1);
+    DestroyWindow(window);
+    rk50simResetLookedUpCalls();
+    rk50simReadLookedUpCalls(&calls);
+    EXPECT_EQ(calls.messageFilterCalls, 0);
+    EXPECT_STREQ(calls.mmcssTaskName, "");
+}
+
 TEST_F(SimDevice, FaultyMachineFileIsReportedOnStandardError)
 {
     const std::string machine = rk50test::tempFilePath("rk50sim_faulty.cfg");
