@@ -190,9 +190,9 @@ void CAudioCPLDlg::allowMessagesFromLowerIntegrity()
     if (!change)
         return;
     constexpr DWORD kAllow = 1;  // MSGFLT_ALLOW
-    change(GetSafeHwnd(), WM_COMMAND, kAllow, nullptr);
     if (taskbarCreatedMessage_)
         change(GetSafeHwnd(), taskbarCreatedMessage_, kAllow, nullptr);
+    change(GetSafeHwnd(), WM_COMMAND, kAllow, nullptr);
 }
 
 // Opens the device and listens for removal requests on its handle. A device

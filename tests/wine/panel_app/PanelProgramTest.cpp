@@ -303,4 +303,17 @@ TEST_F(PanelProgram, LetsGoOfTheConverterWhileItsRemovalIsAsked)
     EXPECT_EQ(tip(), "Varnel RK50") << "the converter stayed there throughout";
 }
 
+TEST_F(PanelProgram, LetsCommandsAndTheTaskbarsMessageThroughFromLowerIntegrity)
+{
+    rk50simResetLookedUpCalls();
+    startPanel();
+    RK50SIM_LOOKED_UP_CALLS calls = {};
+    rk50simReadLookedUpCalls(&calls);
+    // "TaskbarCreated" first, WM_COMMAND last; the record keeps the last call.
+    EXPECT_EQ(calls.messageFilterCalls, 2) << "ChangeWindowMessageFilterEx looked up and called";
+    EXPECT_EQ(calls.messageFilterWindow, static_cast<LONG>(reinterpret_cast<LONG_PTR>(window_)));
+    EXPECT_EQ(calls.messageFilterMessage, static_cast<LONG>(WM_COMMAND));
+    EXPECT_EQ(calls.messageFilterAction, static_cast<LONG>(MSGFLT_ALLOW));
+}
+
 }  // namespace
