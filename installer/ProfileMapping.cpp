@@ -65,6 +65,14 @@ bool unmapInView(REGSAM view)
     return removed;
 }
 
+// The system keeps the mapping cached; a profile call with every argument
+// null has it read again, so the programs meet the new mapping at once
+// rather than after a restart. (Its result tells nothing: it is 0 then.)
+void refreshMappingCache()
+{
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 bool MapProfileSections(const rk50::OsInfo& os)
@@ -74,6 +82,7 @@ bool MapProfileSections(const rk50::OsInfo& os)
     bool mapped = true;
     for (int i = 0; i < count; ++i)
         mapped = mapInView(views[i]) && mapped;
+    refreshMappingCache();
     return mapped;
 }
 
@@ -84,6 +93,7 @@ bool UnmapProfileSections(const rk50::OsInfo& os)
     bool removed = true;
     for (int i = 0; i < count; ++i)
         removed = unmapInView(views[i]) && removed;
+    refreshMappingCache();
     return removed;
 }
 
