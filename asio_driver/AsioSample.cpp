@@ -56,37 +56,16 @@ AsioSample::AsioSample(IUnknown* outer)
       inputPortName(),
       outputPortsFound(0),
       inputPortsFound(0),
-      outputDeviceId(),
-      inputDeviceId(),
-      outputPortsOpen(0),
-      inputPortsOpen(0),
-      waveOutHandle(),
-      waveInHandle(),
-      outputDoneProc(),
-      inputDataProc(),
-      deviceFormat(),
       sampleBits(kDefaultSampleBits),
-      activeInputCount(0),
-      activeOutputCount(0),
-      positionFrames(0.0),
+      inputs(),
+      outputs(),
       currentRate(kDefaultSampleRate),
       hostCallbacks(nullptr),
+      useTimeInfo(false),
       timeInfo(),
-      lastSystemTime(),
-      inputBufferMemory(),
-      outputBufferMemory(),
-      inputChannelOf(),
-      outputChannelOf(),
-      inputPortMask(),
-      outputPortMask(),
-      inputPortCopied(),
-      outputPortCopied(),
       reportedInputLatency(kMaxBufferFrames),
       reportedOutputLatency(2 * kMaxBufferFrames),
-      halfIndex(0),
-      bufferMillis(0),
       isInitialized(0),
-      isStarted(0),
       timeCodeEnabled(0),
       errorText(),
       inputChannelCount(0),
@@ -96,16 +75,13 @@ AsioSample::AsioSample(IUnknown* outer)
       pendingSampleBits(0),
       pendingTimeFlags(0),
       statusBlockCreated(false),
-      engine(),
-      outputDepthMs(kDefaultOutputDepthMs)
+      outputDepthMs(kDefaultOutputDepthMs),
+      stream(StreamingEngine::instance())
 {
     classifyOs();
     autoSizeDivisor = autoSizeDivisorFor(osFamily);
     loadProfileSettings();
-    bufferMillis = bufferMillisFor(bufferFrames, currentRate);
-    useTimeInfo = 0;
     openStatusBlock();
-    bufferMillis = bufferMillisFor(bufferFrames, currentRate);
     publishSettings();
 }
 
@@ -114,16 +90,11 @@ AsioSample::~AsioSample()
     // Nothing of the object may be freed while its threads run; none holds
     // it now (it would still hold it), and none calls the host any more, so
     // both end at once. The thread this runs on, if any, is on its way out.
-    callbacksMuted = true;
-    isStarted = 0;
+    stream.stop(this);
     finishStream(INFINITE);
     watcher.stop(INFINITE);
     stop();
-    if (ringOwner == this) {
-        closeOutputPorts();
-        closeInputPorts();
-        ringOwner = nullptr;
-    }
+    stream.close(this);
     disposeBuffers();
     saveProfileSettings();
     if (hasStatusBlock()) {
@@ -243,7 +214,7 @@ void AsioSample::finalRelease()
     // From now on no thread of the object calls the host. A call already in
     // progress ends first, as for stop; one that takes longer, or the call
     // this Release comes from, keeps the object until it returns.
-    stopStreamingThread(this, kReleaseWaitMs);
+    stream.stopThread(this, kReleaseWaitMs);
     watcher.stop(kReleaseWaitMs);
     holds.give();
 }
@@ -265,14 +236,9 @@ HRESULT STDMETHODCALLTYPE AsioSample::NonDelegatingQueryInterface(REFIID iid, vo
 void AsioSample::resetPortState()
 {
     inputPortsFound = outputPortsFound = 0;
-    inputPortsOpen = outputPortsOpen = 0;
     for (int p = 0; p < kMaxPorts; ++p) {
         inputPortName[p][0] = '\0';
         outputPortName[p][0] = '\0';
-        inputRings[p] = PortRingMapping{};
-        outputRings[p] = PortRingMapping{};
-        waveInHandle[p] = nullptr;
-        waveOutHandle[p] = nullptr;
     }
     copyBounded(errorText, sizeof errorText, kOpenFailureText);
 }
@@ -282,20 +248,18 @@ ASIOBool AsioSample::init(void*)
     if (isInitialized)
         return ASIOTrue;
     // Another driver object of this process still holds the ports.
-    if (ringOwner) {
+    if (!stream.open(this)) {
         copyBounded(errorText, sizeof errorText, kOpenFailureText);
         return ASIOFalse;
     }
     resetPortState();
-    if (!findInputPorts() || !findOutputPorts()) {
-        closeOutputPorts();
-        closeInputPorts();
+    if (!findPorts(PortDirection::Input) || !findPorts(PortDirection::Output)) {
+        stream.close(this);
         // A half-found device is no device: report no channels at all.
         inputChannelCount = outputChannelCount = 0;
         return ASIOFalse;
     }
     isInitialized = 1;
-    ringOwner = this;
     if (hasStatusBlock()) {
         statusView->inputPortCount = inputPortsFound;
         statusView->outputPortCount = outputPortsFound;
@@ -390,7 +354,6 @@ ASIOError AsioSample::setSampleRate(ASIOSampleRate sampleRate)
         currentRate = sampleRate;
         timeInfo.timeInfo.sampleRate = sampleRate;
         pendingTimeFlags.fetch_or(kSampleRateChanged);
-        bufferMillis = bufferMillisFor(bufferFrames, sampleRate);
         if (hostCallbacks && hostCallbacks->sampleRateDidChange)
             hostCallbacks->sampleRateDidChange(sampleRate);
         if (hostCallbacks && hostCallbacks->asioMessage)
@@ -433,10 +396,10 @@ ASIOError AsioSample::getSamplePosition(ASIOSamples* sPos, ASIOTimeStamp* tStamp
 {
     if (!sPos || !tStamp)
         return ASE_InvalidParameter;
-    *tStamp = lastSystemTime;
+    *tStamp = stream.systemTime();
     std::uint32_t hi = 0;
     std::uint32_t lo = 0;
-    splitSamplePosition(positionFrames, hi, lo);
+    splitSamplePosition(stream.positionFrames(), hi, lo);
     sPos->hi = hi;
     sPos->lo = lo;
     return ASE_OK;
@@ -453,7 +416,7 @@ ASIOError AsioSample::getChannelInfo(ASIOChannelInfo* info)
     if (hasStatusBlock()) {
         int wanted = statusView->cfgBitsPerSample;
         if (wanted == 16 || wanted == 24 || wanted == 32) {
-            if (activeInputCount || activeOutputCount) {
+            if (inputs.active || outputs.active) {
                 pendingSampleBits = wanted;
             } else {
                 sampleBits = wanted;
@@ -469,11 +432,10 @@ ASIOError AsioSample::getChannelInfo(ASIOChannelInfo* info)
     info->channelGroup = 0;
     const char* portName = input ? inputPortName[channel / 2] : outputPortName[channel / 2];
     snprintf(info->name, sizeof info->name, "%s %s", portName, channel % 2 ? "(R)" : "(L)");
-    const int* channelOf = input ? inputChannelOf : outputChannelOf;
-    const int activeCount = input ? activeInputCount : activeOutputCount;
+    const HostChannels& channels = input ? inputs : outputs;
     info->isActive = ASIOFalse;
-    for (int i = 0; i < activeCount; ++i) {
-        if (channelOf[i] == channel)
+    for (int i = 0; i < channels.active; ++i) {
+        if (channels.channelOf[i] == channel)
             info->isActive = ASIOTrue;
     }
     return ASE_OK;

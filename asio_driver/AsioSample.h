@@ -3,25 +3,17 @@
 // input and two output channels, keeps the settings, and reports its state to
 // the control panel through the status block and WM_COMMAND codes.
 //
-// Only one driver object per process is supported: the port rings, the wave
-// headers and the streaming thread are process-wide.
+// Only one driver object per process streams: the streaming engine, with the
+// port rings and the streaming thread, is the process's (StreamingEngine.h).
 #pragma once
 
 #include "AsioInterface.h"
 #include "ComBase.h"
 #include "DriverThread.h"
-#include "EngineState.h"
 #include "HardwareIds.h"
-#include "PortRing.h"
+#include "StreamingEngine.h"
 
 #include "../shared/StatusBlockMapping.h"
-
-#include <atomic>
-
-#include <mmsystem.h>
-#include <mmreg.h>
-#include <ks.h>
-#include <ksmedia.h>
 
 #include <atomic>
 
@@ -31,7 +23,7 @@ constexpr int kPortNameBytes = 64;
 constexpr int kDisplayNameBytes = 128;
 constexpr int kErrorTextBytes = 128;
 
-class AsioSample : public IASIO, public CUnknown {
+class AsioSample : public IASIO, public CUnknown, private StreamHost {
 public:
     static CUnknown* createInstance(IUnknown* outer, HRESULT* result);
 
@@ -69,16 +61,11 @@ public:
     ASIOError future(long selector, void* opt) override;
     ASIOError outputReady() override;
 
-    // What the driver's own threads hold on this object.
-    ThreadHolds* threadHolds() { return &holds; }
-
 protected:
     // The host has let go: the object goes once no thread of it holds it.
     void finalRelease() override;
 
 private:
-    typedef void(CALLBACK* WaveProc)(HANDLE, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
-
     void classifyOs();
     void loadProfileSettings();
     void saveProfileSettings();
@@ -87,51 +74,19 @@ private:
     bool hasStatusBlock() const { return isStatusBlockValid(statusView); }
     void resetPortState();
     int preferredFramesFromBlock() const;
+    long outputLead() const;
 
-    // The streaming engine (StreamingEngine.cpp).
-    void fillDeviceFormat();
-    bool openOutputPorts();
-    bool openInputPorts();
-    bool startInputPorts();
-    void closeWavePorts();
-    void closePortsAfterFailedStart();
-    void zeroRings();
-    void planStream();
-    bool primeOutputs();
-    void alignOutputs();
+    // The host's buffers and the stream's start and end (HostBuffers.cpp).
     bool finishStream(DWORD waitMs);
     void freeHostBuffers();
     void freeRetiredBuffers();
 
-    // The real-time path (BufferSwitch.cpp).
-    friend DWORD WINAPI streamingThreadMain(void* owner);
-    // False when the host has let the driver go (maybe inside a call from
-    // the streaming thread): nothing of the object may be touched then.
-    bool handleDueBlocks();
-    bool blockIsDue();
-    bool inputPortDue(int port, LONGLONG end);
-    DWORD waitMillis() const;
-    // False when the host has let the driver go during its switch.
-    bool processBlock();
-    void copyInputBlock();
-    void copyOutputBlock();
-    void switchWithTimeInfo(ASIOCallbacks* callbacks);
-    void readSystemTime();
-    bool inputClock(LONGLONG& frames);
-    bool outputPlayed(int port, LONGLONG& frames);
-    void requeueInput(int port);
-    void queueInputBehind(int port, int k);
-    void restartRecording(int port);
-    int clockPortIndex() const;
-    LONGLONG dryMarginFrames() const;
-    bool measureOutput(int port, OutputReading& reading);
-    void measureOutputsAgain();
-    bool writeOutput(int port, long frames);
-    bool writeSilence(int port, long frames);
-    void writeHostBlock(int port, LONGLONG wantedAt);
-    bool reportGlitches();
-    bool watchForDeviceLoss();
-    void publishCounters();
+    // The engine's calls on the streaming thread.
+    void switchBuffers(long half) override;
+    void switchWithTimeInfo(ASIOCallbacks* callbacks, long half);
+    void publishCounters(LONG inputBlocksLost, LONG outputGlitches) override;
+    // What the driver's own threads hold on this object.
+    ThreadHolds* threadHolds() override { return &holds; }
 
     // The reset-request watcher (ResetWatcher.cpp).
     static void watcherBody(void* self, const DriverThread::Control& control);
@@ -140,11 +95,7 @@ private:
     void watchForResetRequests(const DriverThread::Control& control);
 
     // Port discovery (PortDiscovery.cpp).
-    bool findInputPorts();
-    bool findOutputPorts();
     bool findPorts(PortDirection direction);
-    void closeOutputPorts();
-    void closeInputPorts();
 
     // Fields in the order the driver's design lays them down.
     HANDLE statusMapping;
@@ -158,37 +109,17 @@ private:
     char inputPortName[kMaxPorts][kPortNameBytes];
     int outputPortsFound;
     int inputPortsFound;
-    int outputDeviceId[kMaxPorts];
-    int inputDeviceId[kMaxPorts];
-    int outputPortsOpen;
-    int inputPortsOpen;
-    HWAVEOUT waveOutHandle[kMaxPorts];
-    HWAVEIN waveInHandle[kMaxPorts];
-    WaveProc outputDoneProc[kMaxPorts];
-    WaveProc inputDataProc[kMaxPorts];
-    WAVEFORMATEXTENSIBLE deviceFormat;
     int sampleBits;
-    int activeInputCount;
-    int activeOutputCount;
-    double positionFrames;
+    HostChannels inputs;
+    HostChannels outputs;
     double currentRate;
     ASIOCallbacks* hostCallbacks;
+    // The host takes bufferSwitchTimeInfo instead of bufferSwitch.
+    bool useTimeInfo;
     ASIOTime timeInfo;
-    ASIOTimeStamp lastSystemTime;
-    void* inputBufferMemory[kMaxPorts];
-    void* outputBufferMemory[kMaxPorts];
-    int inputChannelOf[kMaxPorts];
-    int outputChannelOf[kMaxPorts];
-    int inputPortMask[kMaxPorts];
-    int outputPortMask[kMaxPorts];
-    int inputPortCopied[kMaxPorts];
-    int outputPortCopied[kMaxPorts];
     int reportedInputLatency;
     int reportedOutputLatency;
-    int halfIndex;
-    int bufferMillis;
     BYTE isInitialized;
-    BYTE isStarted;
     BYTE timeCodeEnabled;
     char errorText[kErrorTextBytes];
     int inputChannelCount;
@@ -213,30 +144,9 @@ private:
 
     bool statusBlockCreated;
 
-    // The streaming engine's account (EngineState.h) and the output depth
-    // setting, in milliseconds.
-    EngineState engine;
+    // The output depth setting, in milliseconds.
     int outputDepthMs;
+    StreamingEngine& stream;
 };
-
-// Process-wide streaming state: one driver object streams per process.
-// The host takes bufferSwitchTimeInfo instead of bufferSwitch.
-extern BYTE useTimeInfo;
-// While set, the wave callbacks ignore every message.
-extern std::atomic<bool> callbacksMuted;
-// Header k of port p describes block k of that port's ring.
-extern WAVEHDR inputHeaders[kMaxPorts][kMaxRingBlocks];
-extern WAVEHDR outputHeaders[kMaxPorts][kMaxRingBlocks];
-
-void CALLBACK outputDoneCallback(HANDLE wave, UINT message, DWORD_PTR instance, DWORD_PTR param1,
-                                 DWORD_PTR param2);
-void CALLBACK inputDataCallback(HANDLE wave, UINT message, DWORD_PTR instance, DWORD_PTR param1,
-                                DWORD_PTR param2);
-// False when the thread cannot be made.
-bool startStreamingThread(AsioSample* owner);
-// For the thread owner started: true when it has ended (or none ran); false:
-// it still runs, let go after waitMs, and keeps what it uses until it ends.
-bool stopStreamingThread(const AsioSample* owner, DWORD waitMs);
-bool streamingThreadRunning(const AsioSample* owner);
 
 }  // namespace rk50

@@ -12,8 +12,9 @@
 // the block's end on the converter's clock (OutputAlignment.h). Every index
 // and count is the engine's own (EngineState.h); the shared ring mappings only
 // hold the audio and a copy of the indexes for onlookers.
-#include "AsioSample.h"
+#include "StreamingEngine.h"
 
+#include "DriverSettings.h"
 #include "OutputAlignment.h"
 #include "SampleCopy.h"
 
@@ -22,19 +23,6 @@
 namespace rk50 {
 
 namespace {
-
-// One per process. start never begins a new one while an old one runs, and
-// each thread has its own quit flag, so none is cleared under a thread on its
-// way out.
-DriverThread streamingThread;
-// The running streaming thread's control: its quit flag and its calls into
-// the host. Read only by that thread.
-const DriverThread::Control* streamingControl = nullptr;
-// The driver object that started it.
-const AsioSample* streamingOwner = nullptr;
-// Set by the wave callbacks; made once and kept for the life of the process,
-// so that a late callback never meets a closed handle.
-HANDLE streamWake = nullptr;
 
 // No block for this long while the converter's clock should have made one:
 // the converter is gone.
@@ -68,69 +56,32 @@ DWORD framesOf(const MMTIME& time, DWORD blockAlign)
 
 }  // namespace
 
-void CALLBACK outputDoneCallback(HANDLE, UINT message, DWORD_PTR, DWORD_PTR, DWORD_PTR)
+// Both directions' callback; instance is the engine.
+void CALLBACK StreamingEngine::waveCallback(HANDLE, UINT message, DWORD_PTR instance, DWORD_PTR, DWORD_PTR)
 {
-    if (message == WOM_DONE && !callbacksMuted.load(std::memory_order_acquire) && streamWake)
-        SetEvent(streamWake);
+    StreamingEngine* self = reinterpret_cast<StreamingEngine*>(instance);
+    if ((message == WOM_DONE || message == WIM_DATA) && self &&
+        !self->callbacksMuted.load(std::memory_order_acquire) && self->streamWake)
+        SetEvent(self->streamWake);
 }
 
-void CALLBACK inputDataCallback(HANDLE, UINT message, DWORD_PTR, DWORD_PTR, DWORD_PTR)
+void StreamingEngine::streamingBody(void* self, const DriverThread::Control& control)
 {
-    if (message == WIM_DATA && !callbacksMuted.load(std::memory_order_acquire) && streamWake)
-        SetEvent(streamWake);
+    static_cast<StreamingEngine*>(self)->runStream(control);
 }
 
-DWORD WINAPI streamingThreadMain(void* parameter)
-{
-    AsioSample* owner = static_cast<AsioSample*>(parameter);
-    while (!streamingControl->quitRequested()) {
-        if (!owner->handleDueBlocks())
-            break;  // the host has let the driver go
-        if (streamingControl->waitFor(streamWake, owner->waitMillis()))
-            break;
-    }
-    return 0;
-}
-
-namespace {
-
-void streamingBody(void* owner, const DriverThread::Control& control)
+void StreamingEngine::runStream(const DriverThread::Control& control)
 {
     streamingControl = &control;
-    streamingThreadMain(owner);
+    while (!control.quitRequested()) {
+        if (!handleDueBlocks())
+            break;  // the host has let the driver go
+        if (control.waitFor(streamWake, waitMillis()))
+            break;
+    }
 }
 
-}  // namespace
-
-bool startStreamingThread(AsioSample* owner)
-{
-    if (!streamWake)
-        streamWake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (!streamWake || streamingThread.running())
-        return false;
-    streamingOwner = owner;
-    if (streamingThread.start(streamingBody, owner, owner->threadHolds(), THREAD_PRIORITY_TIME_CRITICAL))
-        return true;
-    streamingOwner = nullptr;
-    return false;
-}
-
-bool stopStreamingThread(const AsioSample* owner, DWORD waitMs)
-{
-    if (owner != streamingOwner)
-        return true;
-    if (!streamingThread.stop(waitMs))
-        return false;
-    streamingOwner = nullptr;
-    return true;
-}
-
-bool streamingThreadRunning(const AsioSample* owner)
-{
-    return owner == streamingOwner && streamingThread.running();
-}
-
-bool AsioSample::handleDueBlocks()
+bool StreamingEngine::handleDueBlocks()
 {
     bool handled = false;
     while (!streamingControl->quitRequested() && isStarted && blockIsDue()) {
@@ -145,15 +96,15 @@ bool AsioSample::handleDueBlocks()
     return true;
 }
 
-bool AsioSample::blockIsDue()
+bool StreamingEngine::blockIsDue()
 {
     if (engine.deviceLost)
         return false;
-    if (inputPortsOpen > 0) {
+    if (inputs.open > 0) {
         // The converter's recording clock paces the host: one block per recorded block.
-        const LONGLONG end = (engine.block + 1) * bufferFrames;
+        const LONGLONG end = (engine.block + 1) * setup.bufferFrames;
         for (int p = 0; p < kMaxPorts; ++p) {
-            if (waveInHandle[p] && !inputPortDue(p, end))
+            if (waveIn(p) && !inputPortDue(p, end))
                 return false;
         }
         return true;
@@ -161,7 +112,7 @@ bool AsioSample::blockIsDue()
     // Outputs only: a block is due while less than the lead is queued.
     bool due = false;
     for (int p = 0; p < kMaxPorts; ++p) {
-        if (!waveOutHandle[p])
+        if (!waveOut(p))
             continue;
         LONGLONG played = 0;
         if (!outputPlayed(p, played))
@@ -173,7 +124,7 @@ bool AsioSample::blockIsDue()
     return due;
 }
 
-bool AsioSample::inputPortDue(int port, LONGLONG end)
+bool StreamingEngine::inputPortDue(int port, LONGLONG end)
 {
     const InputPortState& state = engine.in[port];
     for (int i = 0; i < state.blocks; ++i) {
@@ -184,7 +135,7 @@ bool AsioSample::inputPortDue(int port, LONGLONG end)
             continue;  // what it holds is dropped
         if (state.start[k] >= end)
             return true;  // the buffers before it hold all that was recorded of the block
-        if (!isDone(inputHeaders[port][k]))
+        if (!isDone(inputs.headers[port][k]))
             return false;  // still recording part of it
     }
     // Every buffer is back: the recording ran out of buffers, and the block
@@ -193,27 +144,27 @@ bool AsioSample::inputPortDue(int port, LONGLONG end)
     return inputClock(now) && now >= end;
 }
 
-DWORD AsioSample::waitMillis() const
+DWORD StreamingEngine::waitMillis() const
 {
-    const int half = bufferMillis / 2;
+    const int half = bufferMillisFor(setup.bufferFrames, setup.rate) / 2;
     return static_cast<DWORD>(half < 1 ? 1 : half);
 }
 
-void AsioSample::readSystemTime()
+void StreamingEngine::readSystemTime()
 {
     const unsigned long long nanoseconds = static_cast<unsigned long long>(timeGetTime()) * 1000000ull;
     lastSystemTime.hi = static_cast<unsigned long>(nanoseconds >> 32);
     lastSystemTime.lo = static_cast<unsigned long>(nanoseconds & 0xFFFFFFFFull);
 }
 
-bool AsioSample::inputClock(LONGLONG& frames)
+bool StreamingEngine::inputClock(LONGLONG& frames)
 {
     for (int p = 0; p < kMaxPorts; ++p) {
-        if (!waveInHandle[p])
+        if (!waveIn(p))
             continue;
         MMTIME time = {};
         time.wType = TIME_SAMPLES;
-        if (waveInGetPosition(waveInHandle[p], &time, sizeof time) != MMSYSERR_NOERROR) {
+        if (waveInGetPosition(waveIn(p), &time, sizeof time) != MMSYSERR_NOERROR) {
             engine.deviceLost = true;
             return false;
         }
@@ -225,11 +176,11 @@ bool AsioSample::inputClock(LONGLONG& frames)
     return false;
 }
 
-bool AsioSample::outputPlayed(int port, LONGLONG& frames)
+bool StreamingEngine::outputPlayed(int port, LONGLONG& frames)
 {
     MMTIME time = {};
     time.wType = TIME_SAMPLES;
-    if (!waveOutHandle[port] || waveOutGetPosition(waveOutHandle[port], &time, sizeof time) != MMSYSERR_NOERROR) {
+    if (!waveOut(port) || waveOutGetPosition(waveOut(port), &time, sizeof time) != MMSYSERR_NOERROR) {
         engine.deviceLost = true;
         return false;
     }
@@ -239,24 +190,21 @@ bool AsioSample::outputPlayed(int port, LONGLONG& frames)
     return true;
 }
 
-bool AsioSample::processBlock()
+bool StreamingEngine::processBlock()
 {
-    ASIOCallbacks* callbacks = hostCallbacks;
+    ASIOCallbacks* callbacks = setup.callbacks;
     if (!isStarted || !callbacks)
         return true;
     readSystemTime();
     copyInputBlock();
     // The block ends at this frame of the converter's clock.
-    positionFrames = static_cast<double>((engine.block + 1) * bufferFrames);
+    position = static_cast<double>((engine.block + 1) * setup.bufferFrames);
     // The host may release the driver during its switch: the call holds the
     // object, so it goes only after the call, and nothing of it is
     // touched then.
-    const bool alive = streamingControl->callHost([this, callbacks] {
-        if (useTimeInfo)
-            switchWithTimeInfo(callbacks);
-        else
-            callbacks->bufferSwitch(halfIndex, ASIOFalse);
-    });
+    StreamHost* host = owner_;
+    const long half = halfIndex;
+    const bool alive = streamingControl->callHost([host, half] { host->switchBuffers(half); });
     if (!alive)
         return false;
     // The host has filled this half during the switch: it goes out now.
@@ -266,30 +214,30 @@ bool AsioSample::processBlock()
     return reportGlitches();
 }
 
-void AsioSample::copyInputBlock()
+void StreamingEngine::copyInputBlock()
 {
-    if (activeInputCount == 0 || inputPortsOpen == 0)
+    if (setup.inputs->active == 0 || inputs.open == 0)
         return;
-    const LONGLONG from = engine.block * bufferFrames;
-    const LONGLONG to = from + bufferFrames;
-    const int hostBytes = sampleBits / 8;
+    const LONGLONG from = engine.block * setup.bufferFrames;
+    const LONGLONG to = from + setup.bufferFrames;
+    const int hostBytes = setup.sampleBits / 8;
     const int align = deviceFormat.Format.nBlockAlign;
-    const int halfOffset = halfIndex * hostBytes * bufferFrames;
+    const int halfOffset = halfIndex * hostBytes * setup.bufferFrames;
     // Frames no buffer recorded reach the host as silence.
-    for (int i = 0; i < activeInputCount; ++i) {
-        if (inputBufferMemory[i])
-            memset(static_cast<BYTE*>(inputBufferMemory[i]) + halfOffset, 0, static_cast<size_t>(hostBytes) * bufferFrames);
+    for (int i = 0; i < setup.inputs->active; ++i) {
+        if (setup.inputs->memory[i])
+            memset(static_cast<BYTE*>(setup.inputs->memory[i]) + halfOffset, 0, static_cast<size_t>(hostBytes) * setup.bufferFrames);
     }
     bool lost = false;
     for (int p = 0; p < kMaxPorts; ++p) {
-        if (!waveInHandle[p] || !inputPortMask[p])
+        if (!waveIn(p) || !setup.inputs->portMask[p])
             continue;
         InputPortState& state = engine.in[p];
         LONGLONG covered = 0;
         int consumed = 0;
         for (int i = 0; i < state.blocks; ++i) {
             const int k = (state.oldest + i) % state.blocks;
-            const WAVEHDR& header = inputHeaders[p][k];
+            const WAVEHDR& header = inputs.headers[p][k];
             const LONGLONG start = state.start[k];
             if (start == kHeldBack)
                 break;
@@ -302,19 +250,19 @@ void AsioSample::copyInputBlock()
             }
             if (start >= to || !isDone(header))
                 break;
-            const LONGLONG end = start + bufferFrames;
+            const LONGLONG end = start + setup.bufferFrames;
             const LONGLONG first = start > from ? start : from;
             const LONGLONG last = end < to ? end : to;
             if (last > first) {
-                for (int c = 0; c < activeInputCount; ++c) {
-                    const int channel = inputChannelOf[c];
-                    BYTE* memory = static_cast<BYTE*>(inputBufferMemory[c]);
+                for (int c = 0; c < setup.inputs->active; ++c) {
+                    const int channel = setup.inputs->channelOf[c];
+                    BYTE* memory = static_cast<BYTE*>(setup.inputs->memory[c]);
                     if (!memory || channel / 2 != p)
                         continue;
                     const BYTE* source = reinterpret_cast<const BYTE*>(header.lpData) + (first - start) * align +
-                                         (channel % 2) * deviceSampleBytes(sampleBits);
+                                         (channel % 2) * deviceSampleBytes(setup.sampleBits);
                     copyDeviceToHost(source, memory + halfOffset + (first - from) * hostBytes,
-                                     static_cast<int>(last - first), sampleBits);
+                                     static_cast<int>(last - first), setup.sampleBits);
                 }
                 covered += last - first;
             }
@@ -324,12 +272,12 @@ void AsioSample::copyInputBlock()
         }
         for (int i = 0; i < consumed; ++i)
             requeueInput(p);
-        if (covered < bufferFrames)
+        if (covered < setup.bufferFrames)
             lost = true;
-        if (inputRings[p].view) {
-            inputRings[p].view->readIndex = state.oldest;
-            inputRings[p].view->writeIndex = state.oldest;
-            inputRings[p].view->count = state.blocks;
+        if (inputs.rings[p].view) {
+            inputs.rings[p].view->readIndex = state.oldest;
+            inputs.rings[p].view->writeIndex = state.oldest;
+            inputs.rings[p].view->count = state.blocks;
         }
     }
     if (lost) {
@@ -344,7 +292,7 @@ void AsioSample::copyInputBlock()
 // is when the buffer arrives, which no reading before or after the call pins
 // down: its buffers are then held back as they come back, and once all are,
 // the recording is started again from a frame that is known.
-void AsioSample::requeueInput(int port)
+void StreamingEngine::requeueInput(int port)
 {
     InputPortState& state = engine.in[port];
     const int k = state.oldest;
@@ -362,14 +310,14 @@ void AsioSample::requeueInput(int port)
 }
 
 // Queues buffer k to record from where the newest queued one ends.
-void AsioSample::queueInputBehind(int port, int k)
+void StreamingEngine::queueInputBehind(int port, int k)
 {
     InputPortState& state = engine.in[port];
     // Counted before the call: the buffer may come back before it returns.
     const LONGLONG start = state.queuedEnd;
     state.start[k] = start;
-    state.queuedEnd = start + bufferFrames;
-    if (waveInAddBuffer(waveInHandle[port], &inputHeaders[port][k], sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+    state.queuedEnd = start + setup.bufferFrames;
+    if (waveInAddBuffer(waveIn(port), &inputs.headers[port][k], sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
         engine.deviceLost = true;
         return;
     }
@@ -393,10 +341,10 @@ void AsioSample::queueInputBehind(int port, int k)
 // from the frame read before the stop and the time the calls took on the
 // machine's counter, near enough to keep one switch per block; the outputs
 // are measured on it again, so that the round trip stays exact.
-void AsioSample::restartRecording(int port)
+void StreamingEngine::restartRecording(int port)
 {
     InputPortState& state = engine.in[port];
-    HWAVEIN handle = waveInHandle[port];
+    HWAVEIN handle = waveIn(port);
     const bool clockPort = port == clockPortIndex();
     LONGLONG readBeforeStop = 0;
     LARGE_INTEGER frequency = {}, readAt = {}, startFrom = {}, startTo = {};
@@ -409,7 +357,7 @@ void AsioSample::restartRecording(int port)
     const int first = state.oldest;
     if (waveInStop(handle) != MMSYSERR_NOERROR ||
         waveInGetPosition(handle, &stopped, sizeof stopped) != MMSYSERR_NOERROR ||
-        waveInAddBuffer(handle, &inputHeaders[port][first], sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
+        waveInAddBuffer(handle, &inputs.headers[port][first], sizeof(WAVEHDR)) != MMSYSERR_NOERROR) {
         engine.deviceLost = true;
         return;
     }
@@ -427,7 +375,7 @@ void AsioSample::restartRecording(int port)
     LONGLONG startedAt = 0;
     if (clockPort) {
         const LONGLONG ticks = (startFrom.QuadPart + startTo.QuadPart) / 2 - readAt.QuadPart;
-        startedAt = readBeforeStop + static_cast<LONGLONG>(static_cast<double>(ticks) * currentRate /
+        startedAt = readBeforeStop + static_cast<LONGLONG>(static_cast<double>(ticks) * setup.rate /
                                                            static_cast<double>(frequency.QuadPart));
         state.position = framesOf(stopped, deviceFormat.Format.nBlockAlign);
         state.clockBase = startedAt - state.position;
@@ -438,7 +386,7 @@ void AsioSample::restartRecording(int port)
         startedAt = clockFrom + (clockTo - clockFrom) / 2;
     }
     state.start[first] = startedAt;
-    state.queuedEnd = startedAt + bufferFrames;
+    state.queuedEnd = startedAt + setup.bufferFrames;
     state.restarting = false;
     state.heldBack = 0;
     if (clockPort)
@@ -454,26 +402,26 @@ void AsioSample::restartRecording(int port)
     }
 }
 
-int AsioSample::clockPortIndex() const
+int StreamingEngine::clockPortIndex() const
 {
     for (int p = 0; p < kMaxPorts; ++p) {
-        if (waveInHandle[p])
+        if (waveIn(p))
             return p;
     }
     return -1;
 }
 
-LONGLONG AsioSample::dryMarginFrames() const
+LONGLONG StreamingEngine::dryMarginFrames() const
 {
-    return static_cast<LONGLONG>(currentRate * kDryMarginMs / 1000) + 1;
+    return static_cast<LONGLONG>(setup.rate * kDryMarginMs / 1000) + 1;
 }
 
 // Where each output stands on the clock, read again after the clock was
 // taken up from a new start.
-void AsioSample::measureOutputsAgain()
+void StreamingEngine::measureOutputsAgain()
 {
     for (int p = 0; p < kMaxPorts; ++p) {
-        if (!waveOutHandle[p])
+        if (!waveOut(p))
             continue;
         OutputReading reading;
         if (!measureOutput(p, reading))
@@ -486,7 +434,7 @@ void AsioSample::measureOutputsAgain()
 // The output's position read between two readings of the clock, the reading
 // with the clock moving least around it out of a few; exact when it stood
 // still.
-bool AsioSample::measureOutput(int port, OutputReading& reading)
+bool StreamingEngine::measureOutput(int port, OutputReading& reading)
 {
     LONGLONG bestSpread = -1;
     for (int attempt = 0; attempt < kMeasureTries && bestSpread != 0; ++attempt) {
@@ -503,20 +451,20 @@ bool AsioSample::measureOutput(int port, OutputReading& reading)
     return true;
 }
 
-void AsioSample::copyOutputBlock()
+void StreamingEngine::copyOutputBlock()
 {
-    if (activeOutputCount == 0 || outputPortsOpen == 0)
+    if (setup.outputs->active == 0 || outputs.open == 0)
         return;
     // Host block n plays from the converter frame (n + 1)B + lead; with no
     // input clock, simply after what is queued.
-    const LONGLONG wantedAt = inputPortsOpen > 0 ? (engine.block + 1) * bufferFrames + engine.leadFrames : -1;
+    const LONGLONG wantedAt = inputs.open > 0 ? (engine.block + 1) * setup.bufferFrames + engine.leadFrames : -1;
     for (int p = 0; p < kMaxPorts; ++p) {
-        if (waveOutHandle[p] && outputPortMask[p])
+        if (waveOut(p) && setup.outputs->portMask[p])
             writeHostBlock(p, wantedAt);
     }
 }
 
-void AsioSample::writeHostBlock(int port, LONGLONG wantedAt)
+void StreamingEngine::writeHostBlock(int port, LONGLONG wantedAt)
 {
     OutputPortState& state = engine.out[port];
     LONGLONG before = 0, played = 0, after = 0;
@@ -563,34 +511,34 @@ void AsioSample::writeHostBlock(int port, LONGLONG wantedAt)
     }
     OutputPlan plan;
     if (wantedAt >= 0)
-        plan = planOutputBlock(playsAt, wantedAt, bufferFrames);
+        plan = planOutputBlock(playsAt, wantedAt, setup.bufferFrames);
     if (plan.dropBlock || (plan.padFrames > 0 && !writeSilence(port, plan.padFrames)))
         return;
-    WAVEHDR& header = outputHeaders[port][state.next];
+    WAVEHDR& header = outputs.headers[port][state.next];
     if (isQueued(header))
         return;  // every buffer is still queued: the block is dropped
-    const int hostBytes = sampleBits / 8;
-    const int halfOffset = halfIndex * hostBytes * bufferFrames;
-    const long frames = bufferFrames - plan.skipFrames;
+    const int hostBytes = setup.sampleBits / 8;
+    const int halfOffset = halfIndex * hostBytes * setup.bufferFrames;
+    const long frames = setup.bufferFrames - plan.skipFrames;
     BYTE* slot = reinterpret_cast<BYTE*>(header.lpData);
-    for (int i = 0; i < activeOutputCount; ++i) {
-        const int channel = outputChannelOf[i];
-        const BYTE* memory = static_cast<const BYTE*>(outputBufferMemory[i]);
+    for (int i = 0; i < setup.outputs->active; ++i) {
+        const int channel = setup.outputs->channelOf[i];
+        const BYTE* memory = static_cast<const BYTE*>(setup.outputs->memory[i]);
         if (!memory || channel / 2 != port)
             continue;
         copyHostToDevice(memory + halfOffset + plan.skipFrames * hostBytes,
-                         slot + (channel % 2) * deviceSampleBytes(sampleBits), static_cast<int>(frames), sampleBits);
+                         slot + (channel % 2) * deviceSampleBytes(setup.sampleBits), static_cast<int>(frames), setup.sampleBits);
     }
     writeOutput(port, frames);
 }
 
-bool AsioSample::writeSilence(int port, long frames)
+bool StreamingEngine::writeSilence(int port, long frames)
 {
     while (frames > 0) {
-        WAVEHDR& header = outputHeaders[port][engine.out[port].next];
+        WAVEHDR& header = outputs.headers[port][engine.out[port].next];
         if (isQueued(header))
             return false;
-        const long part = frames < bufferFrames ? frames : bufferFrames;
+        const long part = frames < setup.bufferFrames ? frames : setup.bufferFrames;
         memset(header.lpData, 0, static_cast<size_t>(part) * deviceFormat.Format.nBlockAlign);
         if (!writeOutput(port, part))
             return false;
@@ -599,53 +547,50 @@ bool AsioSample::writeSilence(int port, long frames)
     return true;
 }
 
-bool AsioSample::writeOutput(int port, long frames)
+bool StreamingEngine::writeOutput(int port, long frames)
 {
     OutputPortState& state = engine.out[port];
     const int k = state.next;
-    WAVEHDR& header = outputHeaders[port][k];
+    WAVEHDR& header = outputs.headers[port][k];
     header.dwBufferLength = static_cast<DWORD>(frames) * deviceFormat.Format.nBlockAlign;
     // Counted before the call: the buffer may come back before it returns.
     state.next = (k + 1) % state.blocks;
     state.written += frames;
-    if (waveOutWrite(waveOutHandle[port], &header, sizeof header) != MMSYSERR_NOERROR) {
+    if (waveOutWrite(waveOut(port), &header, sizeof header) != MMSYSERR_NOERROR) {
         state.next = k;
         state.written -= frames;
         engine.deviceLost = true;
         return false;
     }
     state.dry = false;
-    if (outputRings[port].view) {
-        outputRings[port].view->writeIndex = state.next;
-        outputRings[port].view->count = state.blocks;
+    if (outputs.rings[port].view) {
+        outputs.rings[port].view->writeIndex = state.next;
+        outputs.rings[port].view->count = state.blocks;
     }
     return true;
 }
 
-bool AsioSample::reportGlitches()
+bool StreamingEngine::reportGlitches()
 {
     if (!engine.glitched)
         return true;
     engine.glitched = false;
     publishCounters();
-    ASIOCallbacks* callbacks = hostCallbacks;
+    ASIOCallbacks* callbacks = setup.callbacks;
     if (!engine.resyncSupported || !callbacks || !callbacks->asioMessage)
         return true;
     return streamingControl->callHost(
         [callbacks] { callbacks->asioMessage(kAsioResyncRequest, 0, nullptr, nullptr); });
 }
 
-void AsioSample::publishCounters()
+void StreamingEngine::publishCounters()
 {
-    if (!hasStatusBlock())
-        return;
-    statusView->inputBlocksLost = engine.inputBlocksLost;
-    statusView->outputGlitches = engine.outputGlitches;
+    owner_->publishCounters(engine.inputBlocksLost, engine.outputGlitches);
 }
 
 // The converter gone (its calls fail, or its clock brings nothing for half a
 // second): the host is asked once to reset the driver.
-bool AsioSample::watchForDeviceLoss()
+bool StreamingEngine::watchForDeviceLoss()
 {
     if (engine.resetSent)
         return true;
@@ -654,7 +599,7 @@ bool AsioSample::watchForDeviceLoss()
         if (tick - engine.lastProgress < kDeviceLossMs)
             return true;
         LONGLONG now = 0;
-        if (inputPortsOpen > 0 && inputClock(now) && now < (engine.block + 1) * bufferFrames) {
+        if (inputs.open > 0 && inputClock(now) && now < (engine.block + 1) * setup.bufferFrames) {
             // A long block still being recorded, unless the clock stands still.
             if (now != engine.watchedClock) {
                 engine.watchedClock = now;
@@ -666,29 +611,11 @@ bool AsioSample::watchForDeviceLoss()
         }
     }
     engine.resetSent = true;
-    ASIOCallbacks* callbacks = hostCallbacks;
+    ASIOCallbacks* callbacks = setup.callbacks;
     if (!callbacks || !callbacks->asioMessage)
         return true;
     return streamingControl->callHost(
         [callbacks] { callbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr); });
-}
-
-void AsioSample::switchWithTimeInfo(ASIOCallbacks* callbacks)
-{
-    AsioTimeInfo& info = timeInfo.timeInfo;
-    // A change made during the host's call below waits for the next switch.
-    info.flags |= pendingTimeFlags.exchange(0);
-    getSamplePosition(&info.samplePosition, &info.systemTime);
-    if (timeCodeEnabled) {
-        // A time code running 600 seconds ahead of the sample position.
-        const unsigned long long ahead =
-            static_cast<unsigned long long>(static_cast<unsigned long>(info.samplePosition.lo)) +
-            static_cast<unsigned long long>(currentRate * 600);
-        timeInfo.timeCode.timeCodeSamples.hi = 0;
-        timeInfo.timeCode.timeCodeSamples.lo = static_cast<unsigned long>(ahead & 0xFFFFFFFFull);
-    }
-    callbacks->bufferSwitchTimeInfo(&timeInfo, halfIndex, ASIOFalse);
-    info.flags &= ~static_cast<unsigned long>(kSampleRateChanged | kClockSourceChanged);
 }
 
 }  // namespace rk50

@@ -124,24 +124,12 @@ void lookUpFriendlyName(const char* instanceId, char* output, int capacity)
     SetupDiDestroyDeviceInfoList(set);
 }
 
-bool AsioSample::findInputPorts()
-{
-    return findPorts(PortDirection::Input);
-}
-
-bool AsioSample::findOutputPorts()
-{
-    return findPorts(PortDirection::Output);
-}
-
 bool AsioSample::findPorts(PortDirection direction)
 {
     const bool input = direction == PortDirection::Input;
     const WaveDirection& wave = input ? kInput : kOutput;
     int& found = input ? inputPortsFound : outputPortsFound;
     char(*portName)[kPortNameBytes] = input ? inputPortName : outputPortName;
-    int* deviceId = input ? inputDeviceId : outputDeviceId;
-    PortRingMapping* rings = input ? inputRings : outputRings;
 
     const UINT devices = wave.deviceCount();
     for (UINT d = 0; d < devices && found == 0; ++d) {
@@ -178,31 +166,13 @@ bool AsioSample::findPorts(PortDirection direction)
             snprintf(blockName, kStatusPortNameBytes, "%s", displayName);
         }
         snprintf(portName[port], kPortNameBytes, wave.nameFormat, port);
-        deviceId[port] = static_cast<int>(d);
-        if (openPortRing(portName[port], rings[port])) {
-            memset(rings[port].view, 0, sizeof(PortRing));
+        if (stream.addPort(direction, port, portName[port], static_cast<int>(d)))
             ++found;
-        } else {
+        else
             portName[port][0] = '\0';
-            deviceId[port] = 0;
-        }
     }
     (input ? inputChannelCount : outputChannelCount) = 2 * found;
     return found > 0;
-}
-
-void AsioSample::closeOutputPorts()
-{
-    for (PortRingMapping& ring : outputRings)
-        closePortRing(ring);
-    outputPortsOpen = 0;
-}
-
-void AsioSample::closeInputPorts()
-{
-    for (PortRingMapping& ring : inputRings)
-        closePortRing(ring);
-    inputPortsOpen = 0;
 }
 
 }  // namespace rk50

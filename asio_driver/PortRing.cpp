@@ -4,10 +4,6 @@
 
 namespace rk50 {
 
-PortRingMapping inputRings[kMaxPorts];
-PortRingMapping outputRings[kMaxPorts];
-const void* ringOwner = nullptr;
-
 bool openPortRing(const char* name, PortRingMapping& ring)
 {
     HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, name);

@@ -30,14 +30,6 @@ struct PortRingMapping {
     PortRing* view = nullptr;
 };
 
-// One set per process: the driver supports one object per process.
-extern PortRingMapping inputRings[kMaxPorts];
-extern PortRingMapping outputRings[kMaxPorts];
-// The driver object whose init opened them; null when none holds them. A
-// second object (made while the first still ends its last switch) leaves
-// them alone.
-extern const void* ringOwner;
-
 // Opens the ring named name, or creates it, and maps it whole. False leaves
 // ring empty, also when a mapping of that name is smaller than a ring.
 bool openPortRing(const char* name, PortRingMapping& ring);

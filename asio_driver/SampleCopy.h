@@ -10,10 +10,18 @@
 namespace rk50 {
 
 // Bytes of one device sample for a host width: 2 at 16 bits, 3 otherwise.
-inline int deviceSampleBytes(int sampleBits)
+constexpr int deviceSampleBytes(int sampleBits)
 {
     return sampleBits == 16 ? 2 : 3;
 }
+
+// Bytes of one device frame: a left and a right sample.
+constexpr int deviceFrameBytes(int sampleBits)
+{
+    return 2 * deviceSampleBytes(sampleBits);
+}
+
+constexpr int kMaxDeviceFrameBytes = deviceFrameBytes(24);
 
 // Bytes of one host sample; 0 for a width the driver does not offer.
 inline int hostSampleBytes(int sampleBits)
