@@ -4,6 +4,8 @@
 #include "DriverClsid.h"
 #include "ServerRegistration.h"
 
+#include "../shared/ProductFiles.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -11,7 +13,6 @@
 
 namespace {
 
-constexpr char kModuleName[] = "VarnelRK50ASIO.dll";
 constexpr char kAsioName[] = "Varnel RK50 ASIO";
 constexpr char kDescription[] = "Varnel RK50 ASIO Driver";
 constexpr char kMessageCaption[] = "Varnel RK50 ASIO DRIVER";
@@ -59,7 +60,7 @@ STDAPI DllCanUnloadNow()
 
 STDAPI DllRegisterServer()
 {
-    int status = rk50::registerServer(rk50::CLSID_VarnelRK50ASIO, kModuleName, kAsioName,
+    int status = rk50::registerServer(rk50::CLSID_VarnelRK50ASIO, rk50::kAsioDriverFile, kAsioName,
                                       kDescription, "Apartment");
     if (status == 0)
         return 0;
@@ -69,7 +70,7 @@ STDAPI DllRegisterServer()
 
 STDAPI DllUnregisterServer()
 {
-    int status = rk50::unregisterServer(rk50::CLSID_VarnelRK50ASIO, kModuleName, kAsioName);
+    int status = rk50::unregisterServer(rk50::CLSID_VarnelRK50ASIO, rk50::kAsioDriverFile, kAsioName);
     if (status == 0)
         return 0;
     showFailure("Unregister Server failed ! (%d)", status);

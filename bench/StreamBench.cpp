@@ -115,7 +115,7 @@ struct Run {
 // The simulated converter loops its output back to its inputs.
 void loopTheConverter()
 {
-    HMODULE sim = GetModuleHandleA("rk50sim.dll");
+    HMODULE sim = GetModuleHandleA(RK50SIM_FILE_NAME);
     auto setSource = sim ? reinterpret_cast<decltype(&rk50simSetSource)>(
                                reinterpret_cast<void*>(GetProcAddress(sim, "rk50simSetSource")))
                          : nullptr;

@@ -1,10 +1,16 @@
-// The ASIO driver's registration, by the system's registration tool run
-// through the command interpreter (which the call waits for).
+// The ASIO driver's registration: the system's registration tool of each
+// driver file's width, started by full path and waited for
+// (AsioRegistrationPlan.h says which files and which tools).
 #pragma once
+
+#include "shared/OsInfo.h"
 
 namespace rk50inst {
 
-void RegisterAsioDriver(const wchar_t* applicationFolder);
-void UnregisterAsioDriver(const wchar_t* applicationFolder);
+// True when every driver file present was registered (the tool ended with 0);
+// false when one failed or no driver file is in the folder.
+bool RegisterAsioDriver(const rk50::OsInfo& os, const wchar_t* applicationFolder);
+// The same with the tool's "/u".
+bool UnregisterAsioDriver(const rk50::OsInfo& os, const wchar_t* applicationFolder);
 
 }  // namespace rk50inst

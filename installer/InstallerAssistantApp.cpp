@@ -76,7 +76,7 @@ void CInstallerAssistantApp::RunInstall()
     if (options_.logonStart)
         Check(rk50inst::RegisterLogonStart(os_, applicationFolder_));
     if (options_.registerAsio && HasApplicationFolder())
-        rk50inst::RegisterAsioDriver(applicationFolder_);
+        Check(rk50inst::RegisterAsioDriver(os_, applicationFolder_));
     if (options_.restart)
         rk50inst::RequestRestart();
     if (options_.certificates && HasApplicationFolder())
@@ -97,7 +97,7 @@ void CInstallerAssistantApp::RunUninstall()
     if (options_.logonStart)
         Check(rk50inst::RemoveLogonStart(os_));
     if (options_.registerAsio && HasApplicationFolder())
-        rk50inst::UnregisterAsioDriver(applicationFolder_);
+        Check(rk50inst::UnregisterAsioDriver(os_, applicationFolder_));
     if (options_.restart)
         rk50inst::RequestRestart();
     if (HasApplicationFolder())

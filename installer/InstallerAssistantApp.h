@@ -1,7 +1,7 @@
 // The installer assistant's one pass: the start-up routine runs every step of
 // the install or the uninstall flow in order. Steps whose results are checked
-// (certificates, profile mapping, log-on start, clean-up) report a failure in
-// the exit code.
+// (certificates, profile mapping, log-on start, the ASIO driver's registration
+// or unregistration, clean-up) report a failure in the exit code.
 #pragma once
 
 #include "installer/ApplicationFolderRules.h"
@@ -15,7 +15,6 @@ public:
     bool InitInstance(const wchar_t* arguments);
     // 0 when every checked step succeeded, kExitStepFailed otherwise.
     int ExitCode() const { return stepFailed_ ? kExitStepFailed : 0; }
-
     static constexpr int kExitStepFailed = 1;
 
 private:

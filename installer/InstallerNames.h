@@ -20,6 +20,7 @@ constexpr wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Ru
 constexpr wchar_t kRunValue[] = L"VarnelRK50ACPL";
 constexpr wchar_t kPanelFile[] = L"VarnelRK50ACPL.exe";
 constexpr wchar_t kAsioDriverFile[] = L"VarnelRK50ASIO.dll";
+constexpr wchar_t kAsioDriverFile64[] = L"VarnelRK50ASIO64.dll";  // registered beside it on 64-bit Windows
 constexpr wchar_t kCertToolFile[] = L"CertMgr.exe";
 constexpr wchar_t kCertificateFile[] = L"Brevant.cer";
 // The profile sections of the driver and the panel, and where IniFileMapping

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace rk50 {
 
@@ -81,6 +82,13 @@ struct AsioStatusBlock {
     std::int32_t resetRequest;
 };
 
+// The layout is fixed to the byte and checked in every build, 32- and 64-bit
+// alike: a 64-bit driver in a 64-bit host and the 32-bit panel share the one
+// block, so it holds nothing whose size follows the width (no pointer, no
+// long, no handle) and its alignment is that of its 32-bit fields.
+static_assert(std::is_standard_layout<AsioStatusBlock>::value && std::is_trivially_copyable<AsioStatusBlock>::value,
+              "a plain record both widths map");
+static_assert(alignof(AsioStatusBlock) == 4, "no member aligned to the width");
 static_assert(offsetof(AsioStatusBlock, magic) == 0x000, "layout");
 static_assert(offsetof(AsioStatusBlock, driverLoaded) == 0x004, "layout");
 static_assert(offsetof(AsioStatusBlock, streaming) == 0x008, "layout");

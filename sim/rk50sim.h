@@ -7,6 +7,14 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+/* The simulator's file in this program's width: the 64-bit one carries "64",
+ * so both can sit in one folder beside the two widths of the driver. */
+#ifdef _WIN64
+#define RK50SIM_FILE_NAME "rk50sim64.dll"
+#else
+#define RK50SIM_FILE_NAME "rk50sim.dll"
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif

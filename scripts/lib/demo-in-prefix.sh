@@ -1,10 +1,15 @@
 # Runs inside the demo's Wine prefix: the product tour (install, the tray
-# panel, two loopback streams with the panel's settings in between,
+# panel, loopback streams with the panel's settings changed in between,
 # uninstall) in a Wine virtual desktop, its progress shown as it goes, then
 # the loopback picture drawn with gnuplot.
+#   demo-in-prefix.sh TOUR_BUILD OUT [BIN64]
+#     TOUR_BUILD  the build whose bin/sim/product_tour.exe runs
+#     OUT         where the tour leaves what it made
+#     BIN64       the 64-bit build's bin folder: the tour of both widths
 set -u
 build="$1"
-out="$build/demo"
+out="$2"
+bin64="${3:-}"
 seconds=${DEMO_SECONDS:-4}
 depth=${DEMO_DEPTH:-120}
 mkdir -p "$out"
@@ -13,8 +18,10 @@ find "$out" -maxdepth 1 -type f -delete
 # Wine shows the Unix root as drive Z:.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
+widths=()
+[ -z "$bin64" ] || widths=(--bin64 "$(windows_path "$bin64")")
 "$WINELOADER" explorer /desktop=RK50Demo,1024x768 "$(windows_path "$build/bin/sim/product_tour.exe")" \
-    "$(windows_path "$out")" --seconds "$seconds" --output-depth "$depth" >"$out/explorer.txt" 2>&1 &
+    "$(windows_path "$out")" --seconds "$seconds" --output-depth "$depth" "${widths[@]}" >"$out/explorer.txt" 2>&1 &
 
 # The tour's progress lines as they come, until its verdict (or 3 minutes).
 shown=0
@@ -38,9 +45,8 @@ fi
 
 # The loopback picture of the last stream: what the host played and what came
 # back on its time axis, with the measured and reported round trips marked.
-run=2
-[ -f "$out/loopback-$run.dat" ] || run=1
-if [ -f "$out/loopback-$run.dat" ]; then
+run=$(cd "$out" && ls loopback-*.dat 2>/dev/null | sed 's/[^0-9]//g' | sort -n | tail -1)
+if [ -n "$run" ] && [ -f "$out/loopback-$run.dat" ]; then
     if gnuplot -e "data='$out/loopback-$run.dat'; picture='$out/loopback.png'" \
         -e "load '$out/loopback-$run.gp'" "$(dirname "${BASH_SOURCE[0]}")/loopback.gp" >"$out/gnuplot.txt" 2>&1; then
         echo "loopback picture: $out/loopback.png"

@@ -4,6 +4,7 @@
 
 #include "asio_driver/AsioInterface.h"
 #include "asio_driver/DriverClsid.h"
+#include "shared/ProductFiles.h"
 #include "shared/RK50Constants.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ TEST_F(ControlPanel, StartsThePanelFromTheRegisteredDriversFolder)
     // The driver registered from a folder of its own, beside a panel program.
     const std::string folder = rk50test::tempFilePath("rk50 panel folder\\");
     CreateDirectoryA(folder.c_str(), nullptr);
-    const std::string driverCopy = folder + "VarnelRK50ASIO.dll";
+    const std::string driverCopy = folder + rk50::kAsioDriverFile;
     const std::string panelCopy = folder + "VarnelRK50ACPL.exe";
     ASSERT_TRUE(CopyFileA(rk50test::driverPath().c_str(), driverCopy.c_str(), FALSE));
     ASSERT_TRUE(CopyFileA((rk50test::binFolder() + "standin\\VarnelRK50ACPL.exe").c_str(), panelCopy.c_str(), FALSE));

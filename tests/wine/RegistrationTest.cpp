@@ -1,6 +1,8 @@
 // Self-registration through the real regsvr32, and the failure message boxes.
 #include "TestSupport.h"
 
+#include "shared/ProductFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,7 +38,7 @@ protected:
     {
         rk50test::removeDriverState();
         if (!copyFolder_.empty()) {
-            DeleteFileA((copyFolder_ + "\\VarnelRK50ASIO.dll").c_str());
+            DeleteFileA((copyFolder_ + "\\" + rk50::kAsioDriverFile).c_str());
             DeleteFileA((copyFolder_ + "\\other.dll").c_str());
             RemoveDirectoryA(copyFolder_.c_str());
         }
@@ -102,7 +104,7 @@ TEST_F(Registration, FromAnotherPathReplacesTheClassKey)
 {
     ASSERT_EQ(runRegsvr32(quoted(rk50test::driverPath())), 0u);
     RegSetKeyValueA(HKEY_CLASSES_ROOT, kClassKey, "Marker", REG_SZ, "old", 4);
-    const std::string moved = copyDriver("VarnelRK50ASIO.dll");
+    const std::string moved = copyDriver(rk50::kAsioDriverFile);
 
     ASSERT_EQ(runRegsvr32(quoted(moved)), 0u);
     EXPECT_EQ(rk50test::readRegistryString(HKEY_CLASSES_ROOT, kInprocKey, nullptr), lower(moved));

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "asio_driver/AsioInterface.h"
+#include "shared/ProductFiles.h"
 #include "shared/RK50Constants.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ std::string binFolder()
 
 std::string driverPath()
 {
-    return binFolder() + "VarnelRK50ASIO.dll";
+    return binFolder() + rk50::kAsioDriverFile;
 }
 
 DWORD runProcess(const std::string& commandLine, DWORD timeoutMs, const std::string& outputFile)
@@ -97,9 +98,22 @@ bool registerDriver()
 void removeDriverState()
 {
     // Our class id, spelled out so that this clean-up does not depend on the
-    // code under test.
-    RegDeleteTreeA(HKEY_CLASSES_ROOT, "CLSID\\{7B3E5C21-4A9D-4F62-9C1B-52D0A7E6F3B4}");
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\ASIO\\Varnel RK50 ASIO");
+    // code under test; from both registry views of 64-bit Windows (the flags
+    // name the one view of 32-bit Windows).
+    const struct {
+        const char* parent;
+        const char* name;
+    } keys[] = {{"SOFTWARE\\Classes\\CLSID", "{7B3E5C21-4A9D-4F62-9C1B-52D0A7E6F3B4}"},
+                {"SOFTWARE\\ASIO", "Varnel RK50 ASIO"}};
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+        for (const auto& entry : keys) {
+            HKEY key = nullptr;
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, entry.parent, 0, KEY_ALL_ACCESS | view, &key) != ERROR_SUCCESS)
+                continue;
+            RegDeleteTreeA(key, entry.name);
+            RegCloseKey(key);
+        }
+    }
     WriteProfileStringA("QuorixASIO", nullptr, nullptr);
     WriteProfileStringA("VarnelRK50AsioDrv", nullptr, nullptr);
 }
@@ -111,6 +125,30 @@ std::string readRegistryString(HKEY root, const char* path, const char* valueNam
     if (RegGetValueA(root, path, valueName, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
         return std::string();
     return std::string(data);
+}
+
+std::string readViewString(REGSAM view, const char* path, const char* valueName)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS)
+        return std::string();
+    char data[1024] = "";
+    DWORD size = sizeof data - 1;
+    DWORD type = REG_NONE;
+    const LONG status = RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_SZ)
+        return std::string();
+    return std::string(data, strnlen(data, size));
+}
+
+bool viewKeyExists(REGSAM view, const char* path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ | view, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
 }
 
 bool registryKeyExists(HKEY root, const char* path)

@@ -61,6 +61,10 @@ void removeDriverState();
 // Reads a string value; empty when missing.
 std::string readRegistryString(HKEY root, const char* path, const char* valueName);
 bool registryKeyExists(HKEY root, const char* path);
+// The same under HKEY_LOCAL_MACHINE in one registry view of 64-bit Windows
+// (KEY_WOW64_32KEY or KEY_WOW64_64KEY; 32-bit Windows has the one view).
+std::string readViewString(REGSAM view, const char* path, const char* valueName);
+bool viewKeyExists(REGSAM view, const char* path);
 std::string readProfileString(const char* section, const char* key);
 
 // A top-level window run by its own thread that records every WM_COMMAND

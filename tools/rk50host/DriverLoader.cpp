@@ -43,6 +43,20 @@ bool DriverLoader::load(const char* asioName)
     return true;
 }
 
+bool DriverLoader::driverFile(char* path, DWORD capacity) const
+{
+    if (!driver_ || capacity == 0)
+        return false;
+    // The object's first word is its interface table, inside the driver's module.
+    void* table = *reinterpret_cast<void**>(driver_);
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<const char*>(table), &module))
+        return false;
+    const DWORD length = GetModuleFileNameA(module, path, capacity);
+    return length > 0 && length < capacity;
+}
+
 void DriverLoader::release()
 {
     if (driver_) {

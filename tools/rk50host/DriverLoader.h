@@ -18,6 +18,9 @@ public:
     void release();
 
     IASIO* driver() const { return driver_; }
+    // The file the driver object was loaded from (the one this host's width
+    // finds in its registry view); false before a load.
+    bool driverFile(char* path, DWORD capacity) const;
     const char* errorText() const { return errorText_; }
 
 private:

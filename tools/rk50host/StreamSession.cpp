@@ -44,7 +44,7 @@ struct SimulatorView {
 
     void find()
     {
-        HMODULE sim = GetModuleHandleA("rk50sim.dll");
+        HMODULE sim = GetModuleHandleA(RK50SIM_FILE_NAME);
         if (!sim)
             return;
         clockFrames = reinterpret_cast<decltype(clockFrames)>(

@@ -120,6 +120,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "rk50host: %s\n", loader.errorText());
         return 3;
     }
+    char driverFile[MAX_PATH] = "";
+    if (loader.driverFile(driverFile, sizeof driverFile))
+        printf("driver file:      %s (%d-bit host)\n", driverFile, static_cast<int>(sizeof(void*) * 8));
     int result = 0;
     if (line.command == rk50host::Command::Info)
         result = rk50host::printDriverInfo(loader.driver(), stdout);

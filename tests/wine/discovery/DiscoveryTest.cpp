@@ -6,6 +6,7 @@
 
 #include "asio_driver/AsioInterface.h"
 #include "asio_driver/DriverClsid.h"
+#include "shared/ProductFiles.h"
 #include "shared/RK50Constants.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ constexpr char kKsAudio[] = "{6994ad04-93ef-11d0-a3cc-00a0c9223196}";
 
 std::string simDriverPath()
 {
-    return rk50test::binFolder() + "sim\\VarnelRK50ASIO.dll";
+    return rk50test::binFolder() + "sim\\" + rk50::kAsioDriverFile;
 }
 
 // A converter's wave-in and wave-out lines and the friendly name of its

@@ -7,9 +7,14 @@
 // sections mapped to the user's registry (the driver's settings land there),
 // the log-on task on Windows 7, and what the restart and the re-enumeration
 // asked for (recorded by the simulator, never performed). On 64-bit Windows
-// the driver steps do not run and everything else does.
+// the driver steps do not run and everything else does; there the 32-bit
+// installer (the deliverable's width, under WOW64) also registers the driver
+// of each width in its own registry view.
 #include "tests/wine/installer/InstallerTestSupport.h"
 
+#include "asio_driver/AsioInterface.h"
+#include "asio_driver/DriverClsid.h"
+#include "shared/ProductFiles.h"
 #include "tests/wine/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +23,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -27,6 +33,23 @@ const char kFolder[] = "C:\\Varnel RK50 Flow\\";
 const char kMarker[] = "RK50FLOW_INSTALL";
 const char kPanelTitle[] = "Varnel RK50 Audio Control Panel";
 const wchar_t kFlowDevice[] = L"USB\\VID_3A5C&PID_0050&MI_01\\RK50FLOWDEVICE";
+const char kClassKey[] = "SOFTWARE\\Classes\\CLSID\\{7B3E5C21-4A9D-4F62-9C1B-52D0A7E6F3B4}";
+const char kInprocKey[] = "SOFTWARE\\Classes\\CLSID\\{7B3E5C21-4A9D-4F62-9C1B-52D0A7E6F3B4}\\InprocServer32";
+
+// A driver file in the application folder and the registry view that must
+// name it after the install (KEY_WOW64_32KEY also names 32-bit Windows' one view).
+struct DriverInView {
+    REGSAM view;
+    const char* file;
+};
+const DriverInView kOwnWidthDriver = {sizeof(void*) == 8 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY,
+                                      rk50::kAsioDriverFile};
+
+const char* viewName(REGSAM view)
+{
+    return view == KEY_WOW64_64KEY ? "64-bit view" : "32-bit view";
+}
+
 const char kDriverSection[] = "VarnelRK50AsioDrv";
 const char kPanelSection[] = "VarnelRK50AsioCPL";
 
@@ -40,15 +63,12 @@ bool windowsIniHasSection(const char* section)
 
 // Makes the registered driver through COM and lets it go, as a host does: its
 // last release writes its settings into its profile section.
-bool driverWritesItsSettings(const std::string& clsidText)
+bool driverWritesItsSettings()
 {
-    CLSID clsid = {};
-    if (FAILED(CLSIDFromString(widen(clsidText).c_str(), &clsid)))
-        return false;
     const bool com = SUCCEEDED(CoInitialize(nullptr));
     IUnknown* driver = nullptr;
-    const bool made = SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, clsid,
-                                                 reinterpret_cast<void**>(&driver)));
+    const bool made = SUCCEEDED(CoCreateInstance(rk50::CLSID_VarnelRK50ASIO, nullptr, CLSCTX_INPROC_SERVER,
+                                                 rk50::CLSID_VarnelRK50ASIO, reinterpret_cast<void**>(&driver)));
     if (driver)
         driver->Release();
     if (com)
@@ -109,7 +129,8 @@ protected:
         ASSERT_TRUE(CreateDirectoryA(kFolder, nullptr));
         ASSERT_TRUE(CreateDirectoryA(driverFolder().c_str(), nullptr));
         const std::string bin = binFolder() + "..\\";
-        ASSERT_TRUE(copyInto(bin + "VarnelRK50ASIO.dll", std::string(kFolder) + "VarnelRK50ASIO.dll"));
+        ASSERT_TRUE(copyInto(bin + kOwnWidthDriver.file, std::string(kFolder) + kOwnWidthDriver.file));
+        drivers_ = {kOwnWidthDriver};
         // The real panel once it is built; until then the stand-in with the panel's title.
         panelSource_ = fileExists(bin + "VarnelRK50ACPL.exe") ? bin + "VarnelRK50ACPL.exe"
                                                                : bin + "standin\\VarnelRK50ACPL.exe";
@@ -151,8 +172,14 @@ protected:
         SetEnvironmentVariableA("RK50_STANDIN_REPORT", nullptr);
         writeValue(kCurrentVersionKey, "DevicePath", originalDevicePath_);
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Policies\\Microsoft\\Windows\\DeviceInstall");
-        RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kRunKey, "VarnelRK50ACPL");
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\Brevant");
+        for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+            HKEY key = nullptr;
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_ALL_ACCESS | view, &key) == ERROR_SUCCESS) {
+                RegDeleteKeyValueA(key, "Microsoft\\Windows\\CurrentVersion\\Run", "VarnelRK50ACPL");
+                RegDeleteTreeA(key, "Brevant");
+                RegCloseKey(key);
+            }
+        }
         RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kIniFileMappingKey, kDriverSection);
         RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kIniFileMappingKey, kPanelSection);
         RegDeleteTreeA(HKEY_CURRENT_USER, kUserSettingsKey);
@@ -193,13 +220,9 @@ protected:
         EXPECT_EQ(fileExists(oemInf()), preinstall_) << "OEM copy of the INF (pre-install on Windows 7 only)";
         EXPECT_EQ(fileExists(copiedDriverFile()), preinstall_) << "the INF section's files (pre-install only)";
 
-        EXPECT_EQ(readRegistryString(HKEY_LOCAL_MACHINE, kRunKey, "VarnelRK50ACPL"),
+        EXPECT_EQ(readViewString(installerView_, kRunKey, "VarnelRK50ACPL"),
                   std::string(kFolder) + "VarnelRK50ACPL.exe");
-        const std::string clsid = readRegistryString(HKEY_LOCAL_MACHINE, kAsioKey, "CLSID");
-        EXPECT_FALSE(clsid.empty()) << "the ASIO driver is registered";
-        EXPECT_EQ(readRegistryString(HKEY_CLASSES_ROOT, ("CLSID\\" + clsid + "\\InprocServer32").c_str(), nullptr),
-                  lowerCase(std::string(kFolder) + "VarnelRK50ASIO.dll"));
-        clsid_ = clsid;
+        checkRegistrationViews();
 
         // Both profile sections go to the user's registry, where an ordinary
         // process may write; the driver's settings then land there.
@@ -207,7 +230,7 @@ protected:
                   "USR:Software\\Brevant\\Varnel RK50\\VarnelRK50AsioDrv");
         EXPECT_EQ(readRegistryString(HKEY_LOCAL_MACHINE, kIniFileMappingKey, kPanelSection),
                   "USR:Software\\Brevant\\Varnel RK50\\VarnelRK50AsioCPL");
-        EXPECT_TRUE(driverWritesItsSettings(clsid)) << "the registered driver could not be made";
+        EXPECT_TRUE(driverWritesItsSettings()) << "the registered driver could not be made";
         EXPECT_EQ(readRegistryString(HKEY_CURRENT_USER, (std::string(kUserSettingsKey) + "\\" + kDriverSection).c_str(),
                                      "SampleRate"),
                   "44100")
@@ -232,9 +255,11 @@ protected:
             EXPECT_FALSE(policy.present);
         else
             EXPECT_EQ(dwordOf(policy), 0u) << "AllSigningEqual set back to 0, its key kept";
-        EXPECT_EQ(readRegistryString(HKEY_LOCAL_MACHINE, kRunKey, "VarnelRK50ACPL"), "") << "Run value removed";
-        EXPECT_FALSE(registryKeyExists(HKEY_LOCAL_MACHINE, kAsioKey)) << "ASIO driver unregistered";
-        EXPECT_FALSE(registryKeyExists(HKEY_CLASSES_ROOT, ("CLSID\\" + clsid_).c_str()));
+        EXPECT_EQ(readViewString(installerView_, kRunKey, "VarnelRK50ACPL"), "") << "Run value removed";
+        for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+            EXPECT_FALSE(viewKeyExists(view, kAsioKey)) << "ASIO driver unregistered, " << viewName(view);
+            EXPECT_FALSE(viewKeyExists(view, kClassKey)) << "class key removed, " << viewName(view);
+        }
         EXPECT_EQ(readRegistryString(HKEY_LOCAL_MACHINE, kIniFileMappingKey, kDriverSection), "")
             << "the driver's profile mapping removed";
         EXPECT_EQ(readRegistryString(HKEY_LOCAL_MACHINE, kIniFileMappingKey, kPanelSection), "")
@@ -246,7 +271,8 @@ protected:
         EXPECT_TRUE(waitUntilGone(driverFolder() + "rk50flow.pnf")) << "precompiled INFs deleted";
         EXPECT_TRUE(waitUntilGone(driverFolder() + "InfCache.1")) << "files named Inf* deleted";
         EXPECT_TRUE(fileExists(driverFolder() + "rk50flow.inf")) << "the driver package stays";
-        EXPECT_TRUE(fileExists(std::string(kFolder) + "VarnelRK50ASIO.dll"));
+        for (const DriverInView& driver : drivers_)
+            EXPECT_TRUE(fileExists(std::string(kFolder) + driver.file)) << driver.file;
         EXPECT_FALSE(fileExists(oemInf())) << "the product's OEM INF is gone";
         EXPECT_EQ(deviceExists(kFlowDevice), is64Bit_) << "the device on the product's INF is removed";
 
@@ -255,13 +281,42 @@ protected:
         EXPECT_EQ(calls.reenumerateCalls, is64Bit_ ? 0 : 1);
     }
 
+    // Each driver file's registration in its own view, and none in a view
+    // without a driver file of its width.
+    void checkRegistrationViews()
+    {
+        const std::vector<REGSAM> views =
+            is64Bit_ ? std::vector<REGSAM>{KEY_WOW64_32KEY, KEY_WOW64_64KEY} : std::vector<REGSAM>{KEY_WOW64_32KEY};
+        for (REGSAM view : views) {
+            const DriverInView* expected = nullptr;
+            for (const DriverInView& driver : drivers_) {
+                if (driver.view == view)
+                    expected = &driver;
+            }
+            if (!expected) {
+                EXPECT_FALSE(viewKeyExists(view, kAsioKey)) << "no driver of its width: " << viewName(view);
+                continue;
+            }
+            EXPECT_EQ(readViewString(view, kAsioKey, "CLSID"), "{7B3E5C21-4A9D-4F62-9C1B-52D0A7E6F3B4}")
+                << "the ASIO key, " << viewName(view);
+            EXPECT_EQ(readViewString(view, kAsioKey, "Description"), "Varnel RK50 ASIO Driver") << viewName(view);
+            EXPECT_EQ(readViewString(view, kInprocKey, nullptr), lowerCase(std::string(kFolder) + expected->file))
+                << "the class entry names the file of its width, " << viewName(view);
+            EXPECT_EQ(readViewString(view, kInprocKey, "ThreadingModel"), "Apartment") << viewName(view);
+        }
+    }
+
     WindowsVersionScope version_;
+    std::string installer_;  // empty: the one beside the test
+    // The registry view the installer (and the setup package) of its width
+    // reads and writes: the package's key and the Run value.
+    REGSAM installerView_ = kOwnWidthDriver.view;
+    std::vector<DriverInView> drivers_;
     bool is64Bit_ = false;
     bool preinstall_ = false;
     std::string certificate_;
     std::string panelSource_;
     std::string panelReport_;
-    std::string clsid_;
     RegistryValue devicePath_;
     RegistryValue originalDevicePath_;
 };
@@ -271,7 +326,7 @@ TEST_P(InstallFlow, InstallThenUninstall)
     const std::string install = std::string("USB\\VID_3A5C&PID_0050, /S") + kMarker + ", /D\"" + driverFolder() +
                                 "rk50flow.inf\", /A /O /C /R";
     ULONGLONG start = GetTickCount64();
-    ASSERT_EQ(runInstaller(install), 0u) << install;
+    ASSERT_EQ(runInstaller(install, 120000, installer_), 0u) << install;
     const ULONGLONG installMs = GetTickCount64() - start;
     checkInstalled();
     if (HasFatalFailure())
@@ -299,7 +354,7 @@ TEST_P(InstallFlow, InstallThenUninstall)
 
     const std::string uninstall = std::string("/U USB\\VID_3A5C&PID_0050, /S") + kMarker + ", /A /O";
     start = GetTickCount64();
-    ASSERT_EQ(runInstaller(uninstall), 0u) << uninstall;
+    ASSERT_EQ(runInstaller(uninstall, 120000, installer_), 0u) << uninstall;
     const ULONGLONG uninstallMs = GetTickCount64() - start;
     checkUninstalled();
 
@@ -319,6 +374,147 @@ TEST_P(InstallFlow, InstallThenUninstall)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, InstallFlow, ::testing::Values("winxp", "win7"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// A program named like the registration tool, planted where a search by bare
+// name would look first (the installer's current folder and the application
+// folder), must never run: the tool is started by its full path.
+TEST_P(InstallFlow, PlantedRegistrationToolNeverRuns)
+{
+    const std::string planted = binFolder() + "..\\standin\\VarnelRK50ACPL.exe";
+    const std::string current = tempFilePath("rk50 planted\\");
+    CreateDirectoryA(current.c_str(), nullptr);
+    ASSERT_TRUE(copyInto(planted, current + "RegSvr32.exe"));
+    ASSERT_TRUE(copyInto(planted, std::string(kFolder) + "RegSvr32.exe"));
+    char before[MAX_PATH] = "";
+    GetCurrentDirectoryA(MAX_PATH, before);
+    ASSERT_TRUE(SetCurrentDirectoryA(current.c_str()));
+    const DWORD code = runInstaller("/O", 120000, installer_);
+    SetCurrentDirectoryA(before);
+    if (HWND window = FindWindowA(nullptr, kPanelTitle))
+        PostMessageA(window, WM_CLOSE, 0, 0);
+    waitForWindow(kPanelTitle, false, 5000);
+
+    EXPECT_EQ(readTextFile(panelReport_), "") << "a planted RegSvr32.exe ran";
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(readViewString(kOwnWidthDriver.view, kInprocKey, nullptr),
+              lowerCase(std::string(kFolder) + kOwnWidthDriver.file))
+        << "the system's registration tool ran instead";
+    deleteTree(current);
+}
+
+// The registration's result is the installer's: a driver file the tool cannot
+// register, or none at all, ends the run with 1 (after every other step).
+TEST_P(InstallFlow, FailedRegistrationIsTheInstallersFailure)
+{
+    const std::string driver = std::string(kFolder) + kOwnWidthDriver.file;
+    struct Case {
+        const char* name;
+        const char* driverContent;  // null: no driver file
+        const char* arguments;
+    };
+    const Case cases[] = {
+        {"not a DLL", "not a program\r\n", "/O"},
+        {"no driver file", nullptr, "/O"},
+        {"no driver file to unregister", nullptr, "/U /O"},
+    };
+    for (const Case& c : cases) {
+        DeleteFileA(driver.c_str());
+        if (c.driverContent) {
+            ASSERT_TRUE(writeFile(driver, c.driverContent)) << c.name;
+        }
+        EXPECT_EQ(runInstaller(c.arguments, 120000, installer_), 1u) << c.name;
+        EXPECT_FALSE(viewKeyExists(kOwnWidthDriver.view, kAsioKey)) << c.name;
+    }
+}
+
+// 64-bit Windows with both drivers in the application folder: the 32-bit
+// installer under WOW64 registers each with the tool of its own width, so a
+// 64-bit and a 32-bit host each load their own file through their registry
+// view, the 64-bit driver's controlPanel starts the (32-bit) panel beside it,
+// and the uninstall takes both registrations away.
+class WidthsInstallFlow : public InstallFlow {
+protected:
+    void SetUp() override
+    {
+        bin32_ = wow64BinFolder();
+        if (bin32_.empty())
+            GTEST_SKIP() << "needs a 64-bit prefix and the 32-bit build beside this one";
+        InstallFlow::SetUp();
+        if (HasFatalFailure())
+            return;
+        installer_ = wow64InstallerPath();
+        // A 32-bit setup package writes the folder value in the 32-bit view.
+        installerView_ = KEY_WOW64_32KEY;
+        HKEY package = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kPackageKey, 0, nullptr, 0, KEY_ALL_ACCESS | installerView_,
+                                  nullptr, &package, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(package, "VarnelRK50ACPLAppPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(kFolder),
+                       sizeof kFolder);
+        RegCloseKey(package);
+        ASSERT_TRUE(copyInto(bin32_ + rk50::kAsioDriverFile32, std::string(kFolder) + rk50::kAsioDriverFile32));
+        ASSERT_TRUE(copyInto(bin32_ + "VarnelRK50ACPL.exe", std::string(kFolder) + "VarnelRK50ACPL.exe"));
+        drivers_ = {{KEY_WOW64_32KEY, rk50::kAsioDriverFile32}, {KEY_WOW64_64KEY, rk50::kAsioDriverFile64}};
+    }
+
+    // The file a host of the given rk50host program loads through its registry view.
+    std::string hostLoads(const std::string& host)
+    {
+        const std::string output = tempFilePath("rk50flow_host.txt");
+        runProcess("\"" + host + "\" info", 60000, output);
+        const std::string text = readTextFile(output);
+        DeleteFileA(output.c_str());
+        const std::string label = "driver file:";
+        const size_t at = text.find(label);
+        if (at == std::string::npos || text.find("driver name:      Varnel RK50 ASIO") == std::string::npos)
+            return "<not loaded: " + text + ">";
+        std::string file = text.substr(at + label.size(), text.find(" (", at) - at - label.size());
+        file.erase(0, file.find_first_not_of(' '));
+        return lowerCase(file);
+    }
+
+    std::string bin32_;
+};
+
+TEST_P(WidthsInstallFlow, ThirtyTwoBitInstallerRegistersBothWidths)
+{
+    const std::string install = std::string("USB\\VID_3A5C&PID_0050, /S") + kMarker + ", /D\"" + driverFolder() +
+                                "rk50flow.inf\", /A /O /C /R";
+    ASSERT_EQ(runInstaller(install, 120000, installer_), 0u) << install;
+    checkInstalled();
+    if (HasFatalFailure())
+        return;
+
+    EXPECT_EQ(hostLoads(binFolder() + "..\\rk50host.exe"), lowerCase(std::string(kFolder) + rk50::kAsioDriverFile64))
+        << "a 64-bit host";
+    EXPECT_EQ(hostLoads(bin32_ + "rk50host.exe"), lowerCase(std::string(kFolder) + rk50::kAsioDriverFile32))
+        << "a 32-bit host";
+
+    // This test is a 64-bit host: its driver starts the panel when none runs.
+    SendMessageA(waitForWindow(kPanelTitle, true), WM_COMMAND, CPLCMD_EXIT, 0);
+    ASSERT_EQ(waitForWindow(kPanelTitle, false), nullptr) << "the panel the install started has ended";
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    void* object = nullptr;
+    ASSERT_EQ(hresultName(CoCreateInstance(rk50::CLSID_VarnelRK50ASIO, nullptr, CLSCTX_INPROC_SERVER,
+                                           rk50::CLSID_VarnelRK50ASIO, &object)),
+              "S_OK");
+    IASIO* asio = static_cast<IASIO*>(object);
+    EXPECT_EQ(asioErrorName(asio->controlPanel()), "ASE_OK");
+    HWND panel = waitForWindow(kPanelTitle, true);
+    ASSERT_NE(panel, nullptr) << "controlPanel started no panel";
+    EXPECT_EQ(lowerCase(processImageOf(panel)), lowerCase(std::string(kFolder) + "VarnelRK50ACPL.exe"))
+        << "the panel beside the registered 64-bit driver";
+    asio->Release();
+    CoUninitialize();
+
+    resetPlatformCalls();
+    const std::string uninstall = std::string("/U USB\\VID_3A5C&PID_0050, /S") + kMarker + ", /A /O";
+    ASSERT_EQ(runInstaller(uninstall, 120000, installer_), 0u) << uninstall;
+    checkUninstalled();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WidthsInstallFlow, ::testing::Values("win7"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

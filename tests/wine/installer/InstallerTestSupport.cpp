@@ -37,13 +37,23 @@ std::string installerPath()
     return binFolder() + "VarnelRK50InstAsst.exe";
 }
 
-std::string wow64InstallerPath()
+std::string wow64BinFolder()
 {
     if (sizeof(void*) != 8)
         return std::string();
-    // build/x86_64/bin/sim/ -> build/i686/bin/sim/
-    const std::string path = binFolder() + "..\\..\\..\\i686\\bin\\sim\\VarnelRK50InstAsst.exe";
-    return fileExists(path) ? path : std::string();
+    // build/x86_64/bin/sim/ -> build/i686/bin/
+    const std::string folder = binFolder() + "..\\..\\..\\i686\\bin\\";
+    if (!fileExists(folder + "sim\\VarnelRK50InstAsst.exe"))
+        return std::string();
+    // Some machines build the 32-bit programs but cannot run them at all.
+    static const bool runs = runProcess("\"" + folder + "rk50host.exe\"", 30000) != 0xFFFFFFFF;
+    return runs ? folder : std::string();
+}
+
+std::string wow64InstallerPath()
+{
+    const std::string folder = wow64BinFolder();
+    return folder.empty() ? std::string() : folder + "sim\\VarnelRK50InstAsst.exe";
 }
 
 DWORD runInstaller(const std::string& arguments, DWORD timeoutMs, const std::string& installer)

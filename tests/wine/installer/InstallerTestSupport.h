@@ -32,6 +32,11 @@ std::string installerPath();
 // beside this one; empty otherwise.
 std::string wow64InstallerPath();
 
+// In a 64-bit build: the 32-bit build's bin folder (build/i686/bin/, with a
+// trailing backslash) when it has been built beside this one and its programs
+// run here; empty otherwise.
+std::string wow64BinFolder();
+
 // Runs the installer (by default the one next to the test) with the
 // arguments and waits for it (up to timeoutMs). Its exit code, or 0xFFFFFFFF
 // when it did not start or end.

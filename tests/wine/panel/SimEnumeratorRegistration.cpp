@@ -1,5 +1,6 @@
 #include "SimEnumeratorRegistration.h"
 
+#include "sim/rk50sim.h"
 #include "tests/wine/TestSupport.h"
 
 #include <windows.h>
@@ -17,7 +18,7 @@ SimEnumeratorRegistration::SimEnumeratorRegistration(const std::string& simulato
     hadServer_ = rk50test::registryKeyExists(HKEY_CLASSES_ROOT, kEnumeratorKey);
     server_ = rk50test::readRegistryString(HKEY_CLASSES_ROOT, kEnumeratorKey, nullptr);
     threadingModel_ = rk50test::readRegistryString(HKEY_CLASSES_ROOT, kEnumeratorKey, "ThreadingModel");
-    const std::string simulator = simulatorDll.empty() ? rk50test::binFolder() + "rk50sim.dll" : simulatorDll;
+    const std::string simulator = simulatorDll.empty() ? rk50test::binFolder() + RK50SIM_FILE_NAME : simulatorDll;
     HKEY key = nullptr;
     if (RegCreateKeyExA(HKEY_CLASSES_ROOT, kEnumeratorKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
         ERROR_SUCCESS)

@@ -18,6 +18,7 @@
 
 #include "asio_driver/AsioInterface.h"
 #include "asio_driver/DriverClsid.h"
+#include "shared/ProductFiles.h"
 #include "shared/RK50Constants.h"
 #include "tests/wine/TestSupport.h"
 
@@ -945,7 +946,7 @@ protected:
     {
         rk50test::removeDriverState();
         CoInitialize(nullptr);
-        const std::string path = rk50test::binFolder() + "sim\\VarnelRK50ASIO.dll";
+        const std::string path = rk50test::binFolder() + "sim\\" + rk50::kAsioDriverFile;
         module_ = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         ASSERT_NE(module_, nullptr) << path;
         auto registerServer = rk50test::exportedFunction<HRESULT(STDAPICALLTYPE*)()>(module_, "DllRegisterServer");

@@ -25,7 +25,7 @@ struct SimControl {
     // False when rk50sim.dll is not loaded or lacks a function.
     bool load()
     {
-        HMODULE sim = GetModuleHandleA("rk50sim.dll");
+        HMODULE sim = GetModuleHandleA(RK50SIM_FILE_NAME);
         if (!sim)
             return false;
         auto get = [sim](auto& function, const char* name) {

@@ -1,6 +1,7 @@
 #include "TestHost.h"
 
 #include "asio_driver/DriverClsid.h"
+#include "shared/ProductFiles.h"
 #include "tests/wine/TestSupport.h"
 
 #include <cstdio>
@@ -92,7 +93,7 @@ void SimDriverTest::SetUp()
 {
     removeDriverState();
     CoInitialize(nullptr);
-    const std::string path = binFolder() + "sim\\VarnelRK50ASIO.dll";
+    const std::string path = binFolder() + "sim\\" + rk50::kAsioDriverFile;
     module_ = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_NE(module_, nullptr) << path << " error " << GetLastError();
     auto registerServer = exportedFunction<HRESULT(STDAPICALLTYPE*)()>(module_, "DllRegisterServer");

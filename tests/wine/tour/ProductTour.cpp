@@ -8,20 +8,27 @@
 //   5. buffer size and sample width changed on the panel; the next stream
 //      uses them
 //   6. the installer uninstalls ("/U /A /O" and the driver switches)
+// With --bin64 (the 32-bit tour on 64-bit Windows) the 64-bit driver and
+// simulator are laid out too, the installer registers both widths, a 64-bit
+// rk50host streams through its own driver before the panel's settings change
+// (an extra step) and after, and both registry views are checked.
 // Runs inside a Wine virtual desktop (so the pictures have frames), from
-// bin/sim beside rk50sim.dll and the installer's simulator flavour.
+// bin/sim beside the simulator and the installer's simulator flavour.
 //
-//   product_tour OUT_FOLDER [--seconds S] [--output-depth MS] [--restore]
+//   product_tour OUT_FOLDER [--seconds S] [--output-depth MS] [--restore] [--bin64 FOLDER]
 //     OUT_FOLDER  progress (tour.txt), pictures, WAV files, rk50host's output
 //     --seconds   length of each loopback stream (default 4)
 //     --output-depth  the driver's output depth setting (OutputDepthMs), else its default
 //     --restore   put the prefix back as it was (the test run's shared prefix)
+//     --bin64     the 64-bit build's bin folder (its rk50host, and in sim\ its
+//                 driver and simulator)
 //
 // Ends with "tour: passed" or "tour: failed" in tour.txt, and exit code 0 or 1.
 #include "PanelRemote.h"
 #include "TourLog.h"
 
 #include "AudioCPL/resource.h"
+#include "shared/ProductFiles.h"
 #include "tests/wine/TestSupport.h"
 #include "tests/wine/installer/InstallerTestSupport.h"
 #include "tests/wine/panel/SimEnumeratorRegistration.h"
@@ -42,6 +49,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -79,6 +87,7 @@ struct Options {
     double seconds = 4;
     int outputDepthMs = 0;  // 0: the driver's default
     bool restore = false;
+    std::string bin64;  // with a trailing backslash; empty: one width
 };
 
 bool parseOptions(int argc, char** argv, Options& options)
@@ -93,6 +102,12 @@ bool parseOptions(int argc, char** argv, Options& options)
     for (int i = 2; i < argc; ++i) {
         if (strcmp(argv[i], "--restore") == 0) {
             options.restore = true;
+        } else if (strcmp(argv[i], "--bin64") == 0 && i + 1 < argc) {
+            options.bin64 = argv[++i];
+            if (options.bin64.empty() || options.bin64.find('"') != std::string::npos)
+                return false;
+            if (options.bin64.back() != '\\')
+                options.bin64 += '\\';
         } else if (strcmp(argv[i], "--output-depth") == 0 && i + 1 < argc) {
             options.outputDepthMs = atoi(argv[++i]);
             if (options.outputDepthMs < 10 || options.outputDepthMs > 250)
@@ -146,6 +161,18 @@ std::string registryText(const char* key, const char* name)
     return std::string(data, strnlen(data, size));
 }
 
+// A driver file laid out in the application folder, the registry view that
+// names it once installed, and the rk50host of its width.
+struct Width {
+    const char* label;  // "32-bit", "64-bit"
+    REGSAM view;
+    const char* driverFile;
+    std::string host;
+};
+
+const char kClassKey[] = "SOFTWARE\\Classes\\CLSID\\{7B3E5C21-4A9D-4F62-9C1B-52D0A7E6F3B4}";
+const char kInprocKey[] = "SOFTWARE\\Classes\\CLSID\\{7B3E5C21-4A9D-4F62-9C1B-52D0A7E6F3B4}\\InprocServer32";
+
 std::string driverFileInSystem()
 {
     char system[MAX_PATH] = "";
@@ -155,10 +182,19 @@ std::string driverFileInSystem()
 
 class ProductTour {
 public:
-    ProductTour(const Options& options, tour::TourLog& log)
-        : options_(options), log_(log), bin_(binFolder()), host_(binFolder() + "..\\rk50host.exe")
+    ProductTour(const Options& options, tour::TourLog& log) : options_(options), log_(log), bin_(binFolder())
     {
+        own_ = {sizeof(void*) == 8 ? "64-bit" : "32-bit", sizeof(void*) == 8 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY,
+                rk50::kAsioDriverFile, bin_ + "..\\rk50host.exe"};
+        widths_ = {own_};
+        if (!options_.bin64.empty()) {
+            wide_ = {"64-bit", KEY_WOW64_64KEY, rk50::kAsioDriverFile64, options_.bin64 + "rk50host.exe"};
+            widths_.push_back(wide_);
+        }
     }
+
+    // The steps: one width's tour has 6, the tour of both widths 7.
+    static int steps(const Options& options) { return options.bin64.empty() ? 6 : 7; }
 
     void run()
     {
@@ -166,8 +202,13 @@ public:
         install();
         panelInTheTray();
         log_.begin("rk50host loopback through the registered driver");
-        streamLoopback(1, 16, 0);
+        streamLoopback(1, 16, 0, own_, "panel-2-streaming.png");
         log_.end();
+        if (bothWidths()) {
+            log_.begin("a 64-bit rk50host loopback through the 64-bit driver");
+            streamLoopback(2, 16, 0, wide_, "panel-2-streaming-64bit.png");
+            log_.end();
+        }
         changeSettingsOnThePanel();
         uninstall();
     }
@@ -180,6 +221,7 @@ public:
     }
 
 private:
+    bool bothWidths() const { return widths_.size() > 1; }
     std::string app() const { return kAppFolder; }
     std::string driverFolder() const { return app() + "Driver\\"; }
     std::string out(const std::string& name) const { return options_.out + name; }
@@ -187,9 +229,11 @@ private:
     void prepare();
     void install();
     void panelInTheTray();
-    // One loopback run of rk50host, watched on the panel; expectBuffer 0:
-    // the driver's own choice.
-    void streamLoopback(int run, int expectBits, long expectBuffer);
+    // One loopback run of the width's rk50host, watched on the panel (its
+    // picture then taken); expectBuffer 0: the driver's own choice.
+    void streamLoopback(int run, int expectBits, long expectBuffer, const Width& width, const std::string& picture);
+    // Each width's driver named in its own registry view, or no view naming any.
+    void checkRegistrations(bool installed);
     void changeSettingsOnThePanel();
     void uninstall();
 
@@ -201,7 +245,9 @@ private:
     Options options_;
     tour::TourLog& log_;
     std::string bin_;
-    std::string host_;
+    Width own_;
+    Width wide_;
+    std::vector<Width> widths_;
     bool is64Bit_ = false;
     bool driverSteps_ = false;
     std::string certificate_;
@@ -235,9 +281,19 @@ void ProductTour::prepare()
     CreateDirectoryA(app().c_str(), nullptr);
     log_.check(CreateDirectoryA(driverFolder().c_str(), nullptr) != FALSE, "application folder " + app());
     // The product's two programs (their simulator flavours, which meet the
-    // simulated converter), and the simulator beside them.
-    for (const char* file : {"VarnelRK50ACPL.exe", "VarnelRK50ASIO.dll", "rk50sim.dll"})
+    // simulated converter), and the simulator beside them; with both widths
+    // also the 64-bit driver and its simulator.
+    std::string files;
+    for (const char* file : {"VarnelRK50ACPL.exe", rk50::kAsioDriverFile, RK50SIM_FILE_NAME}) {
         log_.check(copyInto(bin_ + file, app() + file), std::string("copied ") + file);
+        files += std::string(file) + ", ";
+    }
+    if (bothWidths()) {
+        for (const char* file : {rk50::kAsioDriverFile64, "rk50sim64.dll"}) {
+            log_.check(copyInto(options_.bin64 + "sim\\" + file, app() + file), std::string("copied ") + file);
+            files += std::string(file) + ", ";
+        }
+    }
     log_.check(writeFile(driverFolder() + "rk50.inf", driverPackageInf(kMarker, kDriverFile, "12")) &&
                    writeFile(driverFolder() + kDriverFile, "stand-in for the converter's kernel driver\r\n"),
                "driver package in Driver\\");
@@ -261,7 +317,7 @@ void ProductTour::prepare()
     log_.check(writeFile(out("machine.cfg"), kMachine) &&
                    SetEnvironmentVariableA("RK50SIM_CONFIG", out("machine.cfg").c_str()),
                "machine file " + out("machine.cfg"));
-    enumerator_ = std::make_unique<paneltest::SimEnumeratorRegistration>(app() + "rk50sim.dll");
+    enumerator_ = std::make_unique<paneltest::SimEnumeratorRegistration>(app() + RK50SIM_FILE_NAME);
     log_.check(enumerator_->ok(), "the simulator's endpoint enumerator registered");
     if (driverSteps_) {
         std::string error;
@@ -281,8 +337,8 @@ void ProductTour::prepare()
     devicePathBefore_ = registryText(kCurrentVersionKey, "DevicePath");
     policyBefore_ = registryText(kPolicyKey, "AllSigningEqual");
     log_.check(readRegistryString(HKEY_LOCAL_MACHINE, kRunKey, "VarnelRK50ACPL").empty(), "no Run value yet");
-    log_.check(!registryKeyExists(HKEY_LOCAL_MACHINE, kAsioKey), "no ASIO driver registered yet");
-    log_.note("application folder \"" + app() + "\": VarnelRK50ACPL.exe, VarnelRK50ASIO.dll, rk50sim.dll, Driver\\");
+    checkRegistrations(false);
+    log_.note("application folder \"" + app() + "\": " + files + "Driver\\");
     log_.end();
 }
 
@@ -311,10 +367,7 @@ void ProductTour::install()
     log_.check(readRegistryString(HKEY_LOCAL_MACHINE, kRunKey, "VarnelRK50ACPL") == app() + "VarnelRK50ACPL.exe",
                "the panel starts at log-on (Run value)");
     clsid_ = readRegistryString(HKEY_LOCAL_MACHINE, kAsioKey, "CLSID");
-    const std::string server =
-        readRegistryString(HKEY_CLASSES_ROOT, ("CLSID\\" + clsid_ + "\\InprocServer32").c_str(), nullptr);
-    log_.check(!clsid_.empty() && lowerCase(server) == lowerCase(app() + "VarnelRK50ASIO.dll"),
-               "the ASIO driver is registered from the application folder", server);
+    checkRegistrations(true);
     log_.check(certificateInStore("Root", certificate_) && certificateInStore("TrustedPublisher", certificate_),
                "the certificate is in Root and TrustedPublisher");
     log_.check(waitUntilGone(app() + "CertMgr.exe") && waitUntilGone(app() + "Brevant.cer"),
@@ -339,7 +392,9 @@ void ProductTour::install()
         log_.note("the driver's output depth: " + depth + " ms (OutputDepthMs)");
     }
     log_.note("DevicePath: " + devicePath);
-    log_.note("ASIO driver " + clsid_ + " -> " + server);
+    for (const Width& width : widths_)
+        log_.note("ASIO driver " + clsid_ + ", " + width.label + " view -> " +
+                  readViewString(width.view, kInprocKey, nullptr));
     log_.end();
 }
 
@@ -371,7 +426,31 @@ void ProductTour::panelInTheTray()
     log_.end();
 }
 
-void ProductTour::streamLoopback(int run, int expectBits, long expectBuffer)
+void ProductTour::checkRegistrations(bool installed)
+{
+    const std::vector<REGSAM> views = is64Bit_ ? std::vector<REGSAM>{KEY_WOW64_32KEY, KEY_WOW64_64KEY}
+                                               : std::vector<REGSAM>{KEY_WOW64_32KEY};
+    for (REGSAM view : views) {
+        const char* name = view == KEY_WOW64_64KEY ? "64-bit view" : "32-bit view";
+        const Width* width = nullptr;
+        for (const Width& candidate : widths_) {
+            if (candidate.view == view)
+                width = &candidate;
+        }
+        if (!installed || !width) {
+            log_.check(!viewKeyExists(view, kAsioKey) && !viewKeyExists(view, kClassKey),
+                       std::string(installed ? "no driver of its width: " : "no ASIO driver registered: ") + name);
+            continue;
+        }
+        const std::string server = readViewString(view, kInprocKey, nullptr);
+        log_.check(readViewString(view, kAsioKey, "CLSID") == clsid_ && !clsid_.empty() &&
+                       lowerCase(server) == lowerCase(app() + width->driverFile),
+                   std::string("\"Varnel RK50 ASIO\" names ") + width->driverFile + " in the " + name, server);
+    }
+}
+
+void ProductTour::streamLoopback(int run, int expectBits, long expectBuffer, const Width& width,
+                                 const std::string& picture)
 {
     const std::string n = std::to_string(run);
     const std::string played = out("played-" + n + ".wav");
@@ -386,7 +465,7 @@ void ProductTour::streamLoopback(int run, int expectBits, long expectBuffer)
     snprintf(seconds, sizeof seconds, "%g", options_.seconds);
     // The verdict also wants the round trip to be the reported latencies plus
     // the converter's own loop.
-    const std::string command = "\"" + host_ + "\" loopback --seconds " + seconds + " --expect-delay " +
+    const std::string command = "\"" + width.host + "\" loopback --seconds " + seconds + " --expect-delay " +
                                 std::to_string(kLoopbackDelayFrames) + " --record \"" + recorded + "\"";
     std::atomic<bool> ended{false};
     DWORD code = 0xFFFFFFFF;
@@ -405,7 +484,7 @@ void ProductTour::streamLoopback(int run, int expectBits, long expectBuffer)
         lastState = state;
         if (state == "Active / Start" && !shotTaken) {
             details = remote_.text(IDC_STATUS_LINE);
-            shot("panel-" + std::to_string(run * 2) + "-streaming.png");
+            shot(picture);
             shotTaken = true;
             log_.check(remote_.state() == "Active / Start", "still streaming when the picture was taken",
                        remote_.state());
@@ -420,6 +499,11 @@ void ProductTour::streamLoopback(int run, int expectBits, long expectBuffer)
     const std::string text = readTextFile(output);
     const rk50host::HostReport report = rk50host::parseHostReport(text);
     log_.check(code == 0, "rk50host loopback ends with 0", std::to_string(static_cast<int>(code)));
+    // Which file the host found through its own registry view.
+    const std::string loaded = "driver file:      " + app() + width.driverFile + " (" + width.label + " host)";
+    log_.check(lowerCase(text).find(lowerCase(loaded)) != std::string::npos,
+               std::string("the ") + width.label + " rk50host loaded " + width.driverFile,
+               text.substr(0, text.find('\n')));
     log_.check(report.hasFormat && report.rate == 48000, "rk50host streamed at 48000 Hz");
     log_.check(report.bits == expectBits, "the stream's width: " + std::to_string(expectBits) + " bits",
                std::to_string(report.bits));
@@ -458,9 +542,9 @@ void ProductTour::streamLoopback(int run, int expectBits, long expectBuffer)
     rk50simSetCapture(nullptr);
     char note[256];
     snprintf(note, sizeof note,
-             "stream %d: %.0f Hz, %d bits, %ld frames; round trip: reported %ld + %ld, with the converter's %ld "
+             "stream %d (%s host): %.0f Hz, %d bits, %ld frames; round trip: reported %ld + %ld, with the converter's %ld "
              "%ld, measured %s%s%s",
-             run, report.rate, report.bits, report.bufferFrames, report.inputLatency, report.outputLatency,
+             run, width.label, report.rate, report.bits, report.bufferFrames, report.inputLatency, report.outputLatency,
              kLoopbackDelayFrames, rk50host::expectedRoundTrip(report, kLoopbackDelayFrames),
              report.clickCameBack ? std::to_string(report.measuredFrames).c_str() : "nothing",
              report.verdict.empty() ? "" : "; verdict: ", report.verdict.c_str());
@@ -487,7 +571,11 @@ void ProductTour::changeSettingsOnThePanel()
                "kept in the panel's profile section");
     shot("panel-3-settings.png");
     log_.note("the user's choice: 512 frames, 24 bits");
-    streamLoopback(2, 24, 512);
+    // With both widths the 64-bit driver takes the panel's settings too.
+    if (bothWidths())
+        streamLoopback(3, 24, 512, wide_, "panel-4-streaming.png");
+    else
+        streamLoopback(2, 24, 512, own_, "panel-4-streaming.png");
     log_.end();
 }
 
@@ -500,9 +588,7 @@ void ProductTour::uninstall()
     log_.check(waitForWindow(rk50::kPanelWindowTitle, false) == nullptr, "the control panel has ended");
     log_.check(paneltest::simPanelState().trayIconShown == 0, "its tray icon is gone");
     log_.check(readRegistryString(HKEY_LOCAL_MACHINE, kRunKey, "VarnelRK50ACPL").empty(), "Run value removed");
-    log_.check(!registryKeyExists(HKEY_LOCAL_MACHINE, kAsioKey) &&
-                   !registryKeyExists(HKEY_CLASSES_ROOT, ("CLSID\\" + clsid_).c_str()),
-               "the ASIO driver is unregistered");
+    checkRegistrations(false);
     const std::string devicePath = registryText(kCurrentVersionKey, "DevicePath");
     log_.check(devicePath == devicePathBefore_, "DevicePath as before the install", devicePath);
     const std::string policy = registryText(kPolicyKey, "AllSigningEqual");
@@ -515,7 +601,7 @@ void ProductTour::uninstall()
     } else {
         log_.check(policy == policyBefore_, "64-bit: AllSigningEqual untouched", policy);
     }
-    log_.check(fileExists(app() + "VarnelRK50ASIO.dll") && fileExists(driverFolder() + "rk50.inf"),
+    log_.check(fileExists(app() + rk50::kAsioDriverFile) && fileExists(driverFolder() + "rk50.inf"),
                "the product's files stay for the setup package to remove");
     log_.check(certificateInStore("Root", certificate_), "the certificate stays (no certificate step on uninstall)");
     log_.check(paneltest::saveScreen(out("desktop-6-uninstalled.png")), "picture desktop-6-uninstalled.png");
@@ -565,11 +651,11 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        fprintf(stderr, "usage: product_tour OUT_FOLDER [--seconds S] [--output-depth MS] [--restore]\n");
+        fprintf(stderr, "usage: product_tour OUT_FOLDER [--seconds S] [--output-depth MS] [--restore] [--bin64 FOLDER]\n");
         return 2;
     }
     CreateDirectoryA(options.out.c_str(), nullptr);
-    tour::TourLog log(options.out + "tour.txt", 6);
+    tour::TourLog log(options.out + "tour.txt", ProductTour::steps(options));
     if (!log.ok()) {
         fprintf(stderr, "product_tour: cannot write %stour.txt\n", options.out.c_str());
         return 2;

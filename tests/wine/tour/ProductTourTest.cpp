@@ -1,6 +1,7 @@
 // The product tour as a test of the normal run: install, the tray panel, two
 // short loopback streams with the panel's settings changed in between, and
-// uninstall, in a Wine virtual desktop of its own. The tour checks each step
+// uninstall, in a Wine virtual desktop of its own; in the 64-bit build's
+// prefix also the 32-bit tour with both widths of the driver. The tour checks each step
 // as a user would; this test asks for every step to pass and looks at what
 // the tour left: its pictures and the recordings.
 #include "tests/wine/TestSupport.h"
@@ -9,23 +10,31 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
 namespace {
 
-TEST(ProductTour, InstallTrayPanelTwoStreamsWithThePanelsSettingsUninstall)
+// <build>/bin/sim/ -> <build>/NAME/
+std::string buildFolder(const std::string& name)
 {
-    // <build>/bin/sim/ -> <build>/tour
     const std::string bin = rk50test::binFolder();
-    const std::string folder = bin.substr(0, bin.size() - strlen("bin\\sim\\")) + "tour\\";
+    return bin.substr(0, bin.size() - strlen("bin\\sim\\")) + name + "\\";
+}
+
+// Runs a product_tour.exe in a virtual desktop of its own with the
+// arguments after its output folder; what it wrote to tour.txt.
+std::string runTour(const std::string& tour, const std::string& folder, const std::string& arguments)
+{
     CreateDirectoryA(folder.c_str(), nullptr);
     const std::string log = folder + "tour.txt";
     // Named without its last backslash, which would escape the closing quote.
     const std::string folderArgument = folder.substr(0, folder.size() - 1);
     DeleteFileA(log.c_str());
-    rk50test::runProcess("explorer.exe /desktop=RK50Tour,1024x768 \"" + bin + "product_tour.exe\" \"" + folderArgument +
-                             "\" --seconds 2 --restore",
-                         200000);
+    rk50test::runProcess("explorer.exe /desktop=RK50Tour,1024x768 \"" + tour + "\" \"" + folderArgument + "\" " +
+                             arguments,
+                         250000);
     // explorer may hand the program to the desktop's process and return first.
     std::string text;
     for (int i = 0; i < 600; ++i) {
@@ -34,6 +43,13 @@ TEST(ProductTour, InstallTrayPanelTwoStreamsWithThePanelsSettingsUninstall)
             break;
         Sleep(100);
     }
+    return text;
+}
+
+TEST(ProductTour, InstallTrayPanelTwoStreamsWithThePanelsSettingsUninstall)
+{
+    const std::string folder = buildFolder("tour");
+    const std::string text = runTour(rk50test::binFolder() + "product_tour.exe", folder, "--seconds 2 --restore");
     ASSERT_NE(text.find("tour: passed"), std::string::npos) << text;
 
     for (const char* name : {"panel-1-installed.png", "panel-2-streaming.png", "panel-3-settings.png",
@@ -58,6 +74,53 @@ TEST(ProductTour, InstallTrayPanelTwoStreamsWithThePanelsSettingsUninstall)
     EXPECT_FALSE(rk50test::registryKeyExists(HKEY_LOCAL_MACHINE, "Software\\Brevant"));
     EXPECT_FALSE(rk50test::registryKeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\ASIO\\Varnel RK50 ASIO"));
     EXPECT_EQ(GetFileAttributesA("C:\\Program Files\\Varnel RK50"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(FindWindowA(nullptr, rk50::kPanelWindowTitle), nullptr);
+}
+
+// 64-bit Windows as the product meets it: the 32-bit tour (its installer and
+// panel under WOW64) with this build's 64-bit driver and host beside the
+// 32-bit ones; each host streams clean through the driver of its width.
+TEST(ProductTour, BothWidthsOnSixtyFourBitWindows)
+{
+    if (sizeof(void*) != 8)
+        GTEST_SKIP() << "runs in the 64-bit build's prefix";
+    // build/x86_64/bin/sim/ -> build/i686/bin/sim/product_tour.exe
+    const std::string tour = rk50test::binFolder() + "..\\..\\..\\i686\\bin\\sim\\product_tour.exe";
+    if (GetFileAttributesA(tour.c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "needs the 32-bit build beside this one: " << tour;
+    // Some machines build the 32-bit programs but cannot run them at all.
+    if (rk50test::runProcess("\"" + rk50test::binFolder() + "..\\..\\..\\i686\\bin\\rk50host.exe\"", 30000) ==
+        0xFFFFFFFF)
+        GTEST_SKIP() << "this machine does not run 32-bit programs";
+    const std::string folder = buildFolder("tour-widths");
+    // Without its last backslash, which would escape the closing quote.
+    const std::string bin64 = rk50test::binFolder() + "..";
+    const std::string text = runTour(tour, folder, "--seconds 2 --restore --bin64 \"" + bin64 + "\"");
+    ASSERT_NE(text.find("tour: passed"), std::string::npos) << text;
+    // Each stream's host, the driver file it loaded, and what it recorded.
+    struct Stream {
+        int run;
+        const char* host;
+        int bits;
+    } const streams[] = {{1, "varnelrk50asio.dll (32-bit host)", 16},
+                         {2, "varnelrk50asio64.dll (64-bit host)", 16},
+                         {3, "varnelrk50asio64.dll (64-bit host)", 24}};
+    for (const Stream& stream : streams) {
+        const std::string n = std::to_string(stream.run);
+        std::string output = rk50test::readTextFile(folder + "loopback-" + n + ".txt");
+        // The host prints the path the registry holds, in lower case.
+        for (char& c : output)
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        EXPECT_NE(output.find(std::string("\\varnel rk50\\") + stream.host), std::string::npos)
+            << "stream " << n << ": " << output;
+        EXPECT_NE(output.find("verdict: clean"), std::string::npos) << "stream " << n << ": " << output;
+        rk50host::WavAudio audio;
+        const char* why = "";
+        ASSERT_TRUE(rk50host::readWavFile((folder + "recorded-" + n + ".wav").c_str(), audio, &why)) << n << why;
+        EXPECT_EQ(audio.bits, stream.bits) << "recorded-" << n;
+    }
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
+        EXPECT_FALSE(rk50test::viewKeyExists(view, "SOFTWARE\\ASIO\\Varnel RK50 ASIO")) << "left by the tour";
     EXPECT_EQ(FindWindowA(nullptr, rk50::kPanelWindowTitle), nullptr);
 }
 
