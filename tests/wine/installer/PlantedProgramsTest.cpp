@@ -61,9 +61,10 @@ TEST_F(InstallerPlantedPrograms, CommandInterpreterComesFromTheSystemFolder)
 {
     // The installer runs from the application folder, as the setup package
     // leaves it, and is started from another folder; both hold a "CMD.exe".
+    // With the simulator of its width beside it.
     const std::string installer = std::string(kFolder) + "VarnelRK50InstAsst.exe";
     ASSERT_TRUE(copyInto(installerPath(), installer));
-    ASSERT_TRUE(copyInto(binFolder() + "rk50sim.dll", std::string(kFolder) + "rk50sim.dll"));
+    ASSERT_TRUE(copyInto(binFolder() + RK50SIM_FILE_NAME, std::string(kFolder) + RK50SIM_FILE_NAME));
     ASSERT_TRUE(plantProgram(std::string(kCurrentFolder) + "CMD.exe"));
     ASSERT_TRUE(plantProgram(std::string(kFolder) + "CMD.exe"));
     const std::string driver = std::string(kFolder) + "Driver\\";
