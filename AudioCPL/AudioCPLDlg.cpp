@@ -349,6 +349,8 @@ BOOL CAudioCPLDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         OnOK();
         break;
     case ASIOWM_SHOWCPL:
+        // Says WM_USER + 1 although the code is 0x8101: the panel's trace
+        // line as it has always been, kept for whoever watches the output.
         OutputDebugStringA("WM_USER + 1\n");
         ShowAsioPage();
         nameAndRefresh(code);
@@ -514,13 +516,7 @@ void CAudioCPLDlg::onTimer(WPARAM)
 
 void CAudioCPLDlg::takeShowRequest()
 {
-    AsioStatusBlock* block = device_ ? device_->StatusBlock() : nullptr;
-    if (!block)
-        return;
-    // Read and cleared in one step: a request the driver writes in between
-    // is not lost.
-    const LONG requested = InterlockedExchange(reinterpret_cast<volatile LONG*>(&block->panelRequested), 0);
-    if (requested > 0)
+    if (device_ && device_->TakeAsioPageRequest())
         ShowAsioPage();
 }
 

@@ -35,13 +35,6 @@ void writeProfileNumber(const char* key, int value)
     WriteProfileStringA(kSection, key, text);
 }
 
-// Every field of the block is a single aligned 32-bit value shared with the
-// driver's process.
-void writeBlockField(std::int32_t& field, int value)
-{
-    InterlockedExchange(reinterpret_cast<volatile LONG*>(&field), static_cast<LONG>(value));
-}
-
 }  // namespace
 
 CPPageAsio::CPPageAsio(HWND parent, rk50::UsbAudioDevice* device)
@@ -86,14 +79,12 @@ BOOL CPPageAsio::OnInitDialog()
 
 void CPPageAsio::loadSettings()
 {
-    AsioStatusBlock* block = device_ ? device_->StatusBlock() : nullptr;
-
     const int storedBits = GetProfileIntA(kSection, kBitResKey, rk50::kDefaultStoredBitRes);
     const int bits = rk50::CorrectedBitRes(storedBits);
     if (bits != storedBits)
         writeProfileNumber(kBitResKey, bits);
-    if (block)
-        writeBlockField(block->cfgBitsPerSample, bits);
+    if (device_)
+        device_->WriteAsioBitsPerSample(bits);
     CheckDlgButton(GetSafeHwnd(), IDC_BITS_16, bits == 16 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(GetSafeHwnd(), IDC_BITS_24, bits == 24 ? BST_CHECKED : BST_UNCHECKED);
 
@@ -101,8 +92,8 @@ void CPPageAsio::loadSettings()
     const int size = rk50::CorrectedBufferSize(storedSize);
     if (size != storedSize)
         writeProfileNumber(kBufSizeKey, size);
-    if (block)
-        writeBlockField(block->cfgBufferSize, size);
+    if (device_)
+        device_->WriteAsioBufferSize(size);
     char text[16] = "";
     snprintf(text, sizeof text, "%d", size);
     SetDlgItemTextA(GetSafeHwnd(), IDC_BUFFER_SIZE, text);
@@ -111,8 +102,8 @@ void CPPageAsio::loadSettings()
     SendMessageA(slider, TBM_SETPOS, TRUE, rk50::SliderPositionForSize(size));
 
     const bool automatic = GetProfileIntA(kSection, kAutoBufSizeKey, rk50::kDefaultStoredAutoBufferSize) != 0;
-    if (block)
-        writeBlockField(block->cfgUseFixedBufferSize, automatic ? 0 : 1);
+    if (device_)
+        device_->WriteAsioFixedBufferSize(!automatic);
     CheckDlgButton(GetSafeHwnd(), IDC_AUTO_ADJUST, automatic ? BST_CHECKED : BST_UNCHECKED);
     if (automatic)
         EnableWindow(slider, FALSE);
@@ -216,12 +207,10 @@ void CPPageAsio::onAutoAdjustClicked()
     const bool checked = IsDlgButtonChecked(GetSafeHwnd(), IDC_AUTO_ADJUST) == BST_CHECKED;
     EnableWindow(GetDlgItem(IDC_BUFFER_SLIDER), checked ? FALSE : TRUE);
     if (device_) {
-        AsioStatusBlock* block = device_->StatusBlock();
-        if (!block) {
+        if (!device_->WriteAsioFixedBufferSize(!checked)) {
             showMessage("Fail to set ASIO buffer size to be controlled by ASIO driver automatically!");
             return;
         }
-        writeBlockField(block->cfgUseFixedBufferSize, checked ? 0 : 1);
     }
     WriteProfileStringA(kSection, kAutoBufSizeKey, checked ? "1" : "0");
 }
@@ -235,12 +224,10 @@ bool CPPageAsio::onSliderMoved(HWND source)
         return false;
     const int size = rk50::BufferSizeForPosition(static_cast<int>(SendMessageA(slider, TBM_GETPOS, 0, 0)));
     if (device_) {
-        AsioStatusBlock* block = device_->StatusBlock();
-        if (!block) {
+        if (!device_->WriteAsioBufferSize(size)) {
             showMessage("Fail to set preferred ASIO buffer size!");
             return true;
         }
-        writeBlockField(block->cfgBufferSize, size);
     }
     char text[16] = "";
     snprintf(text, sizeof text, "%d", size);
@@ -252,15 +239,14 @@ bool CPPageAsio::onSliderMoved(HWND source)
 void CPPageAsio::onBitsClicked(int bits)
 {
     if (device_) {
-        AsioStatusBlock* block = device_->StatusBlock();
-        if (!block) {
+        if (!device_->WriteAsioBitsPerSample(bits)) {
             showMessage("Fail to set ASIO bits per sample!");
             return;
         }
-        writeBlockField(block->cfgBitsPerSample, bits);
         rk50::AsioStatusSnapshot status;
         if (device_->ReadAsioStatus(status) && status.driverLoaded != 0 &&
             (status.activeOutputs > 0 || status.activeInputs > 0))
+            // The message as users know it, spelling included.
             showMessage("ASIO bits per sample will not take effect, untill next ASIO stream start");
     }
     writeProfileNumber(kBitResKey, bits);

@@ -45,8 +45,6 @@ CUnknown* AsioSample::createInstance(IUnknown* outer, HRESULT*)
 
 AsioSample::AsioSample(IUnknown* outer)
     : CUnknown("AsioSample", outer),
-      statusMapping(nullptr),
-      statusView(nullptr),
       osFamily(kOsFamilyUnclassified),
       autoSizeDivisor(40),
       bufferFrames(kMaxBufferFrames),
@@ -70,19 +68,23 @@ AsioSample::AsioSample(IUnknown* outer)
       errorText(),
       inputChannelCount(0),
       outputChannelCount(0),
-      watcher(),
       retiredBufferMemory(),
       pendingSampleBits(0),
       pendingTimeFlags(0),
-      statusBlockCreated(false),
       outputDepthMs(kDefaultOutputDepthMs),
-      stream(StreamingEngine::instance())
+      stream(StreamingEngine::instance()),
+      processes(),
+      outputPortPath(),
+      inputPortPath()
 {
+    // A table that cannot be had leaves the object acting as if it were alone.
+    processes.enter();
+    panel.followProcesses(&processes);
     classifyOs();
     autoSizeDivisor = autoSizeDivisorFor(osFamily);
     loadProfileSettings();
     openStatusBlock();
-    publishSettings();
+    panel.publishLoaded(static_cast<int>(currentRate), sampleBits, preferredFrames);
 }
 
 AsioSample::~AsioSample()
@@ -92,19 +94,16 @@ AsioSample::~AsioSample()
     // both end at once. The thread this runs on, if any, is on its way out.
     stream.stop(this);
     finishStream(INFINITE);
-    watcher.stop(INFINITE);
+    watcher.end(INFINITE);
     stop();
     stream.close(this);
     disposeBuffers();
     saveProfileSettings();
-    if (hasStatusBlock()) {
-        statusView->driverLoaded = 0;
-        notifyPanel(ASIOWM_DRVUNLOAD);
-    }
-    StatusBlockMapping block{statusMapping, statusView, statusBlockCreated};
-    closeStatusBlockMapping(block);
-    statusMapping = nullptr;
-    statusView = nullptr;
+    const bool othersLoaded = processes.othersLoaded();
+    panel.followProcesses(nullptr);
+    processes.leave();
+    panel.publishUnloaded(othersLoaded);
+    panel.close();
 }
 
 void AsioSample::classifyOs()
@@ -132,9 +131,7 @@ void AsioSample::loadProfileSettings()
     currentRate = storedRateToSampleRate(GetProfileIntA(kProfileSection, "SampleRate", 44100));
     sampleBits = normalizedSampleBits(static_cast<int>(GetProfileIntA(kProfileSection, "BitPerSample", kDefaultSampleBits)));
     outputDepthMs = normalizedOutputDepthMs(static_cast<int>(GetProfileIntA(kProfileSection, "OutputDepthMs", kDefaultOutputDepthMs)));
-    // Without a valid fixed size the preferred size is the automatic one.
-    if (!useFixedSize || !isFixedBufferSizeInRange(preferredFrames))
-        preferredFrames = automaticBufferFrames(currentRate, autoSizeDivisor);
+    preferredFrames = preferredBufferFrames(useFixedSize, preferredFrames, currentRate, autoSizeDivisor);
 }
 
 void AsioSample::saveProfileSettings()
@@ -146,48 +143,24 @@ void AsioSample::saveProfileSettings()
     writeProfileInt("OutputDepthMs", outputDepthMs);
 }
 
-int AsioSample::preferredFramesFromBlock() const
-{
-    if (statusView->cfgUseFixedBufferSize && isFixedBufferSizeInRange(statusView->cfgBufferSize))
-        return statusView->cfgBufferSize;
-    return automaticBufferFrames(currentRate, autoSizeDivisor);
-}
-
 void AsioSample::openStatusBlock()
 {
-    StatusBlockMapping block;
-    if (!openStatusBlockMapping(block))
+    if (!panel.open())
         return;
-    statusMapping = block.mapping;
-    statusView = block.view;
-    statusBlockCreated = block.created;
-    if (!hasStatusBlock())
-        return;
-    if (block.created) {
-        statusView->cfgSampleRate = static_cast<int>(currentRate);
-        statusView->cfgBitsPerSample = sampleBits;
-        statusView->cfgBufferSize = preferredFrames;
-        statusView->cfgUseFixedBufferSize = useFixedSize;
+    if (panel.created()) {
+        PanelSettings mine = {};
+        mine.sampleRate = static_cast<int>(currentRate);
+        mine.sampleBits = sampleBits;
+        mine.bufferFrames = preferredFrames;
+        mine.useFixedSize = useFixedSize;
+        panel.seedSettings(mine);
     } else {
-        currentRate = storedRateToSampleRate(static_cast<std::uint32_t>(statusView->cfgSampleRate));
-        sampleBits = normalizedSampleBits(statusView->cfgBitsPerSample);
-        useFixedSize = statusView->cfgUseFixedBufferSize;
-        preferredFrames = preferredFramesFromBlock();
+        const PanelSettings wanted = panel.settings();
+        currentRate = storedRateToSampleRate(static_cast<std::uint32_t>(wanted.sampleRate));
+        sampleBits = normalizedSampleBits(wanted.sampleBits);
+        useFixedSize = wanted.useFixedSize;
+        preferredFrames = preferredBufferFrames(useFixedSize, wanted.bufferFrames, currentRate, autoSizeDivisor);
     }
-}
-
-void AsioSample::publishSettings()
-{
-    if (!hasStatusBlock())
-        return;
-    statusView->driverLoaded = 1;
-    statusView->sampleRate = static_cast<int>(currentRate);
-    statusView->bitsPerSample = sampleBits;
-    statusView->minBufferSize = kMinBufferFrames;
-    statusView->maxBufferSize = kMaxBufferFrames;
-    statusView->preferredBufferSize = preferredFrames;
-    statusView->bufferGranularity = kBufferGranularity;
-    notifyPanel(ASIOWM_DRVLOAD);
 }
 
 // IUnknown, forwarded to whoever controls the object's lifetime.
@@ -215,7 +188,7 @@ void AsioSample::finalRelease()
     // progress ends first, as for stop; one that takes longer, or the call
     // this Release comes from, keeps the object until it returns.
     stream.stopThread(this, kReleaseWaitMs);
-    watcher.stop(kReleaseWaitMs);
+    watcher.end(kReleaseWaitMs);
     holds.give();
 }
 
@@ -239,6 +212,8 @@ void AsioSample::resetPortState()
     for (int p = 0; p < kMaxPorts; ++p) {
         inputPortName[p][0] = '\0';
         outputPortName[p][0] = '\0';
+        inputPortPath[p][0] = L'\0';
+        outputPortPath[p][0] = L'\0';
     }
     copyBounded(errorText, sizeof errorText, kOpenFailureText);
 }
@@ -260,11 +235,7 @@ ASIOBool AsioSample::init(void*)
         return ASIOFalse;
     }
     isInitialized = 1;
-    if (hasStatusBlock()) {
-        statusView->inputPortCount = inputPortsFound;
-        statusView->outputPortCount = outputPortsFound;
-    }
-    notifyPanel(ASIOWM_INIT);
+    panel.publishPortCounts(inputPortsFound, outputPortsFound);
     return ASIOTrue;
 }
 
@@ -312,21 +283,18 @@ ASIOError AsioSample::getBufferSize(long* minSize, long* maxSize, long* preferre
     *maxSize = kMaxBufferFrames;
     *preferredSize = preferredFrames;
     *granularity = kBufferGranularity;
-    if (hasStatusBlock()) {
-        useFixedSize = statusView->cfgUseFixedBufferSize;
-        if (useFixedSize && isFixedBufferSizeInRange(statusView->cfgBufferSize)) {
-            preferredFrames = roundDownToGranularity(statusView->cfgBufferSize);
+    if (panel.connected()) {
+        const PanelSettings wanted = panel.settings();
+        useFixedSize = wanted.useFixedSize;
+        if (useFixedSize && isFixedBufferSizeInRange(wanted.bufferFrames)) {
+            preferredFrames = roundDownToGranularity(wanted.bufferFrames);
             *preferredSize = preferredFrames;
         } else if (!useFixedSize) {
             // The panel switched back to automatic: drop the old fixed size.
             preferredFrames = automaticBufferFrames(currentRate, autoSizeDivisor);
             *preferredSize = preferredFrames;
         }
-        statusView->minBufferSize = kMinBufferFrames;
-        statusView->maxBufferSize = kMaxBufferFrames;
-        statusView->preferredBufferSize = static_cast<int>(*preferredSize);
-        statusView->bufferGranularity = kBufferGranularity;
-        notifyPanel(ASIOWM_GETBUFSIZE);
+        panel.publishBufferSizes(static_cast<int>(*preferredSize));
     } else if (!useFixedSize) {
         *preferredSize = automaticBufferFrames(currentRate, autoSizeDivisor);
     }
@@ -358,16 +326,15 @@ ASIOError AsioSample::setSampleRate(ASIOSampleRate sampleRate)
             hostCallbacks->sampleRateDidChange(sampleRate);
         if (hostCallbacks && hostCallbacks->asioMessage)
             hostCallbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr);
-        if (hasStatusBlock()) {
-            useFixedSize = statusView->cfgUseFixedBufferSize;
-            preferredFrames = preferredFramesFromBlock();
+        if (panel.connected()) {
+            const PanelSettings wanted = panel.settings();
+            useFixedSize = wanted.useFixedSize;
+            preferredFrames = preferredBufferFrames(useFixedSize, wanted.bufferFrames, currentRate, autoSizeDivisor);
         } else if (!useFixedSize) {
             preferredFrames = automaticBufferFrames(currentRate, autoSizeDivisor);
         }
     }
-    if (hasStatusBlock())
-        statusView->sampleRate = static_cast<int>(currentRate);
-    notifyPanel(ASIOWM_SMPLRATECHANGE);
+    panel.publishSampleRate(static_cast<int>(currentRate));
     return ASE_OK;
 }
 
@@ -413,8 +380,8 @@ ASIOError AsioSample::getChannelInfo(ASIOChannelInfo* info)
     const long channel = info->channel;
     if (channel < 0 || channel >= (input ? inputChannelCount : outputChannelCount))
         return ASE_InvalidParameter;
-    if (hasStatusBlock()) {
-        int wanted = statusView->cfgBitsPerSample;
+    if (panel.connected()) {
+        const int wanted = panel.settings().sampleBits;
         if (wanted == 16 || wanted == 24 || wanted == 32) {
             if (inputs.active || outputs.active) {
                 pendingSampleBits = wanted;
@@ -423,8 +390,7 @@ ASIOError AsioSample::getChannelInfo(ASIOChannelInfo* info)
                 pendingSampleBits = 0;
             }
         }
-        statusView->bitsPerSample = sampleBits;
-        notifyPanel(ASIOWM_GETCHANNELINFO);
+        panel.publishSampleBits(sampleBits);
     }
     info->type = sampleBits == 24 ? ASIOSTInt24LSB
                  : sampleBits == 32 ? ASIOSTInt32LSB

@@ -11,9 +11,9 @@
 #include "ComBase.h"
 #include "DriverThread.h"
 #include "HardwareIds.h"
+#include "PanelLink.h"
+#include "ResetWatcher.h"
 #include "StreamingEngine.h"
-
-#include "../shared/StatusBlockMapping.h"
 
 #include <atomic>
 
@@ -22,6 +22,7 @@ namespace rk50 {
 constexpr int kPortNameBytes = 64;
 constexpr int kDisplayNameBytes = 128;
 constexpr int kErrorTextBytes = 128;
+constexpr int kPortPathChars = 512;
 
 class AsioSample : public IASIO, public CUnknown, private StreamHost {
 public:
@@ -70,10 +71,7 @@ private:
     void loadProfileSettings();
     void saveProfileSettings();
     void openStatusBlock();
-    void publishSettings();
-    bool hasStatusBlock() const { return isStatusBlockValid(statusView); }
     void resetPortState();
-    int preferredFramesFromBlock() const;
     long outputLead() const;
 
     // The host's buffers and the stream's start and end (HostBuffers.cpp).
@@ -84,22 +82,18 @@ private:
     // The engine's calls on the streaming thread.
     void switchBuffers(long half) override;
     void switchWithTimeInfo(ASIOCallbacks* callbacks, long half);
-    void publishCounters(LONG inputBlocksLost, LONG outputGlitches) override;
     // What the driver's own threads hold on this object.
     ThreadHolds* threadHolds() override { return &holds; }
 
-    // The reset-request watcher (ResetWatcher.cpp).
-    static void watcherBody(void* self, const DriverThread::Control& control);
-    void startResetWatcher();
-    void stopResetWatcher();
-    void watchForResetRequests(const DriverThread::Control& control);
-
     // Port discovery (PortDiscovery.cpp).
     bool findPorts(PortDirection direction);
+    // At start: each port found is still the device of the interface path it
+    // had at init, or is found again by that path; false when one is gone.
+    bool confirmPorts();
 
     // Fields in the order the driver's design lays them down.
-    HANDLE statusMapping;
-    AsioStatusBlock* statusView;
+    // The status block and the panel's window.
+    PanelLink panel;
     int osFamily;
     int autoSizeDivisor;
     int bufferFrames;
@@ -127,9 +121,7 @@ private:
     // Made before and destroyed after the threads that hold the object.
     ThreadHolds holds{destroyObject, this};
     static void destroyObject(void* self) { delete static_cast<AsioSample*>(self); }
-    // The reset-request watcher; its own quit flag and wake event end its
-    // once-a-second wait at once.
-    DriverThread watcher;
+    ResetWatcher watcher{panel, hostCallbacks, holds};
 
     // Host buffers disposed while a streaming thread that was let go still
     // ran: freed once it has ended.
@@ -142,11 +134,16 @@ private:
     // sets them, the streaming thread takes them into the next switch.
     std::atomic<unsigned long> pendingTimeFlags;
 
-    bool statusBlockCreated;
-
     // The output depth setting, in milliseconds.
     int outputDepthMs;
     StreamingEngine& stream;
+
+    // The processes that have the driver loaded, and the one that streams.
+    DriverProcesses processes;
+    // The interface paths of the ports found at init, in the wave API's
+    // wide characters, to find them again after a replug.
+    wchar_t outputPortPath[kMaxPorts][kPortPathChars];
+    wchar_t inputPortPath[kMaxPorts][kPortPathChars];
 };
 
 }  // namespace rk50

@@ -17,6 +17,7 @@
 #include "DriverSettings.h"
 #include "OutputAlignment.h"
 #include "SampleCopy.h"
+#include "StreamScheduling.h"
 
 #include <cstring>
 
@@ -25,7 +26,8 @@ namespace rk50 {
 namespace {
 
 // No block for this long while the converter's clock should have made one:
-// the converter is gone.
+// the converter is gone. Beside two blocks, since a long block takes that
+// long to come at all.
 constexpr DWORD kDeviceLossMs = 500;
 
 bool isDone(const WAVEHDR& header)
@@ -41,20 +43,57 @@ bool isQueued(const WAVEHDR& header)
     return (static_cast<const volatile DWORD&>(header.dwFlags) & WHDR_INQUEUE) != 0;
 }
 
-// A 32-bit position widened against the last one read.
-LONGLONG widen(LONGLONG last, DWORD now)
+// A device that keeps no samples answers in bytes.
+PositionReading readingOf(const MMTIME& time)
 {
-    return last + static_cast<LONGLONG>(static_cast<DWORD>(now - static_cast<DWORD>(last)));
+    PositionReading reading;
+    reading.inBytes = time.wType != TIME_SAMPLES;
+    reading.value = reading.inBytes ? time.u.cb : time.u.sample;
+    return reading;
 }
 
-DWORD framesOf(const MMTIME& time, DWORD blockAlign)
+LONGLONG counterNow()
 {
-    if (time.wType == TIME_SAMPLES)
-        return time.u.sample;
-    return blockAlign ? time.u.cb / blockAlign : 0;
+    LARGE_INTEGER now = {};
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
 }
+
+LONGLONG counterFrequency()
+{
+    static const LONGLONG frequency = [] {
+        LARGE_INTEGER f = {};
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart > 0 ? f.QuadPart : 1;
+    }();
+    return frequency;
+}
+
+// How far a converter position may move between two readings: the time
+// between them on the machine's counter, a clock a little fast, and a tenth
+// of a second for a kernel driver that updates its position in steps.
+constexpr double kClockSlack = 1.01;
+constexpr double kPositionStepSeconds = 0.1;
 
 }  // namespace
+
+void beginPosition(PositionTrack& track, const MMTIME& time, DWORD blockAlign)
+{
+    track.counter.begin(readingOf(time), blockAlign);
+    track.readAt = counterNow();
+}
+
+bool advancePosition(PositionTrack& track, const MMTIME& time, double rate)
+{
+    const LONGLONG now = counterNow();
+    const double seconds = static_cast<double>(now - track.readAt) / static_cast<double>(counterFrequency());
+    track.readAt = now;
+    const LONGLONG expected = static_cast<LONGLONG>(seconds * rate);
+    const LONGLONG allowed = static_cast<LONGLONG>((seconds * kClockSlack + kPositionStepSeconds) * rate);
+    bool resynced = false;
+    track.counter.advance(readingOf(time), expected, allowed, resynced);
+    return !resynced;
+}
 
 // Both directions' callback; instance is the engine.
 void CALLBACK StreamingEngine::waveCallback(HANDLE, UINT message, DWORD_PTR instance, DWORD_PTR, DWORD_PTR)
@@ -73,6 +112,8 @@ void StreamingEngine::streamingBody(void* self, const DriverThread::Control& con
 void StreamingEngine::runStream(const DriverThread::Control& control)
 {
     streamingControl = &control;
+    // For as long as the thread streams, undone on its way out.
+    StreamScheduling scheduling;
     while (!control.quitRequested()) {
         if (!handleDueBlocks())
             break;  // the host has let the driver go
@@ -169,8 +210,9 @@ bool StreamingEngine::inputClock(LONGLONG& frames)
             return false;
         }
         InputPortState& state = engine.in[p];
-        state.position = widen(state.position, framesOf(time, deviceFormat.Format.nBlockAlign));
-        frames = state.clockBase + state.position;
+        if (!advancePosition(state.position, time, setup.rate))
+            engine.glitched = true;
+        frames = state.clockBase + state.position.counter.frames();
         return true;
     }
     return false;
@@ -185,8 +227,9 @@ bool StreamingEngine::outputPlayed(int port, LONGLONG& frames)
         return false;
     }
     OutputPortState& state = engine.out[port];
-    state.played = widen(state.played, framesOf(time, deviceFormat.Format.nBlockAlign));
-    frames = state.played;
+    if (!advancePosition(state.played, time, setup.rate))
+        engine.glitched = true;
+    frames = state.played.counter.frames();
     return true;
 }
 
@@ -202,7 +245,7 @@ bool StreamingEngine::processBlock()
     // The host may release the driver during its switch: the call holds the
     // object, so it goes only after the call, and nothing of it is
     // touched then.
-    StreamHost* host = owner_;
+    StreamHost* host = owner;
     const long half = halfIndex;
     const bool alive = streamingControl->callHost([host, half] { host->switchBuffers(half); });
     if (!alive)
@@ -377,8 +420,8 @@ void StreamingEngine::restartRecording(int port)
         const LONGLONG ticks = (startFrom.QuadPart + startTo.QuadPart) / 2 - readAt.QuadPart;
         startedAt = readBeforeStop + static_cast<LONGLONG>(static_cast<double>(ticks) * setup.rate /
                                                            static_cast<double>(frequency.QuadPart));
-        state.position = framesOf(stopped, deviceFormat.Format.nBlockAlign);
-        state.clockBase = startedAt - state.position;
+        beginPosition(state.position, stopped, deviceFormat.Format.nBlockAlign);
+        state.clockBase = startedAt;
     } else {
         // Another port is placed on the clock port's clock, as at the stream's start.
         if (!inputClock(clockTo))
@@ -585,18 +628,19 @@ bool StreamingEngine::reportGlitches()
 
 void StreamingEngine::publishCounters()
 {
-    owner_->publishCounters(engine.inputBlocksLost, engine.outputGlitches);
+    setup.panel->publishCounters(engine.inputBlocksLost, engine.outputGlitches);
 }
 
 // The converter gone (its calls fail, or its clock brings nothing for half a
-// second): the host is asked once to reset the driver.
+// second and two blocks): the host is asked once to reset the driver.
 bool StreamingEngine::watchForDeviceLoss()
 {
     if (engine.resetSent)
         return true;
     if (!engine.deviceLost) {
+        const DWORD lossMs = kDeviceLossMs + 2 * static_cast<DWORD>(bufferMillisFor(setup.bufferFrames, setup.rate));
         const DWORD tick = GetTickCount();
-        if (tick - engine.lastProgress < kDeviceLossMs)
+        if (tick - engine.lastProgress < lossMs)
             return true;
         LONGLONG now = 0;
         if (inputs.open > 0 && inputClock(now) && now < (engine.block + 1) * setup.bufferFrames) {
@@ -606,7 +650,7 @@ bool StreamingEngine::watchForDeviceLoss()
                 engine.watchedSince = tick;
                 return true;
             }
-            if (tick - engine.watchedSince < kDeviceLossMs)
+            if (tick - engine.watchedSince < lossMs)
                 return true;
         }
     }

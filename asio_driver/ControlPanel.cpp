@@ -57,12 +57,16 @@ bool registeredServerPath(char* path, DWORD capacity)
 
 ASIOError AsioSample::controlPanel()
 {
-    HWND panel = findPanelWindow();
-    if (panel) {
-        if (hasStatusBlock())
-            statusView->panelRequested = 1;
-        ShowWindow(panel, SW_SHOWNORMAL);
-        notifyPanel(ASIOWM_SHOWCPL);
+    HWND window = findPanelWindow();
+    if (window) {
+        panel.requestPage();
+        // Another thread's window is shown without waiting for it: a panel
+        // that does not answer must not hold the host.
+        if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId())
+            ShowWindow(window, SW_SHOWNORMAL);
+        else
+            ShowWindowAsync(window, SW_SHOWNORMAL);
+        PanelLink::notify(ASIOWM_SHOWCPL);
         return ASE_OK;
     }
 
@@ -80,10 +84,9 @@ ASIOError AsioSample::controlPanel()
     ShellExecuteA(nullptr, "open", program, nullptr, nullptr, SW_SHOWNORMAL);
 
     if (findPanelWindow())
-        notifyPanel(ASIOWM_SHOWCPL);
+        PanelLink::notify(ASIOWM_SHOWCPL);
     // A panel that starts now finds the request when it maps the block.
-    if (hasStatusBlock())
-        statusView->panelRequested = 1;
+    panel.requestPage();
     return ASE_OK;
 }
 

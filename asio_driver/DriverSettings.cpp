@@ -36,6 +36,13 @@ int automaticBufferFrames(double rate, int divisor)
     return static_cast<int>(rate) / divisor;
 }
 
+int preferredBufferFrames(int useFixedSize, int fixedFrames, double rate, int divisor)
+{
+    if (useFixedSize && isFixedBufferSizeInRange(fixedFrames))
+        return fixedFrames;
+    return automaticBufferFrames(rate, divisor);
+}
+
 int roundDownToGranularity(int frames)
 {
     return frames - frames % kBufferGranularity;

@@ -30,6 +30,10 @@ bool isFixedBufferSizeInRange(int frames);
 // The automatic preferred size: the rate truncated to whole Hz, integer-divided.
 int automaticBufferFrames(double rate, int divisor);
 
+// The preferred size from the panel's settings: its fixed size when that is
+// chosen and in range, else the automatic one.
+int preferredBufferFrames(int useFixedSize, int fixedFrames, double rate, int divisor);
+
 // getBufferSize's use of the panel's fixed size: rounded down to the granularity.
 int roundDownToGranularity(int frames);
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "PortRing.h"
+#include "PositionCounter.h"
 #include "StreamDepth.h"
 
 #include <windows.h>
@@ -39,6 +40,13 @@ constexpr int kDryMarginMs = 2;
 constexpr LONGLONG kHeldBack = -1;  // not queued: kept until every buffer is back
 constexpr LONGLONG kUnplaced = -2;  // queued, but maybe to a recording that ran dry
 
+// A stream's position answers widened to frames since its first reading, and
+// when it was read last on the machine's counter.
+struct PositionTrack {
+    PositionCounter counter;
+    LONGLONG readAt = 0;
+};
+
 struct InputPortState {
     int blocks = 0;     // buffers in use; each holds one block
     int oldest = 0;     // the buffer recorded first among those not yet consumed
@@ -50,7 +58,7 @@ struct InputPortState {
     // coming back are held back.
     bool restarting = false;
     int heldBack = 0;
-    LONGLONG position = 0;   // the last position read, widened past 32 bits
+    PositionTrack position;  // frames since the recording (last) began
     LONGLONG clockBase = 0;  // the clock frame at position 0
 };
 
@@ -62,7 +70,7 @@ struct OutputPortState {
     // offset + f + gapFrames.
     LONGLONG offset = 0;
     LONGLONG gapFrames = 0;  // silence the converter played when it ran dry
-    LONGLONG played = 0;     // the last position read, widened past 32 bits
+    PositionTrack played;    // frames played since open
     bool dry = false;        // ran out of audio; counted once until written again
     bool resumed = false;    // the last block was written into an empty queue
 };

@@ -112,13 +112,8 @@ ASIOError AsioSample::createBuffers(ASIOBufferInfo* bufferInfos, long numChannel
     }
     // Changes made before these buffers are not news to their first switch.
     pendingTimeFlags.store(0);
-    startResetWatcher();
-    if (hasStatusBlock()) {
-        statusView->bufferSize = bufferFrames;
-        statusView->activeOutputs = outputs.active;
-        statusView->activeInputs = inputs.active;
-    }
-    notifyPanel(ASIOWM_BUFCREATE);
+    watcher.start();
+    panel.publishBuffersMade(bufferFrames, outputs.active, inputs.active);
     return ASE_OK;
 }
 
@@ -156,12 +151,14 @@ bool AsioSample::finishStream(DWORD waitMs)
     if (!stream.finish(this, waitMs))
         return false;
     freeRetiredBuffers();
+    // The rings are free for another process to stream through.
+    processes.releaseStream();
     return true;
 }
 
 ASIOError AsioSample::disposeBuffers()
 {
-    stopResetWatcher();
+    watcher.stop();
     stop();
     hostCallbacks = nullptr;
     freeHostBuffers();
@@ -170,21 +167,14 @@ ASIOError AsioSample::disposeBuffers()
         sampleBits = pendingSampleBits;
         pendingSampleBits = 0;
     }
-    if (hasStatusBlock()) {
-        statusView->bufferSize = 0;
-        statusView->activeOutputs = 0;
-        statusView->activeInputs = 0;
-    }
-    notifyPanel(ASIOWM_BUFDISPOSE);
+    panel.publishBuffersDisposed();
     return ASE_OK;
 }
 
 ASIOError AsioSample::start()
 {
     // Marks every attempt, also one that fails below.
-    if (hasStatusBlock())
-        statusView->streaming = 1;
-    notifyPanel(ASIOWM_START);
+    panel.publishStreaming(true);
     if (inputs.active == 0 && outputs.active == 0)
         return ASE_NotPresent;
     if (stream.started(this))
@@ -194,18 +184,30 @@ ASIOError AsioSample::start()
     // The last start's thread has not ended: two would stream.
     if (!finishStream(kRestartWaitMs))
         return ASE_NotPresent;
+    // Another process streams through the converter and its rings: the
+    // device is not available to this one until that stream stops.
+    if (!processes.claimStream())
+        return ASE_NotPresent;
+    // A replug may have given the converter other device numbers.
+    if (!confirmPorts()) {
+        processes.releaseStream();
+        return ASE_NotPresent;
+    }
 
     StreamSetup setup;
     setup.callbacks = hostCallbacks;
     setup.inputs = &inputs;
     setup.outputs = &outputs;
+    setup.panel = &panel;
     setup.bufferFrames = bufferFrames;
     setup.sampleBits = sampleBits;
     setup.rate = currentRate;
     setup.leadFrames = outputLead();
     reportedOutputLatency = static_cast<int>(setup.leadFrames);
-    if (!stream.start(this, setup))
+    if (!stream.start(this, setup)) {
+        processes.releaseStream();
         return ASE_NotPresent;
+    }
     return ASE_OK;
 }
 
@@ -213,9 +215,7 @@ ASIOError AsioSample::stop()
 {
     stream.stop(this);
     finishStream(kStopWaitMs);
-    if (hasStatusBlock())
-        statusView->streaming = 0;
-    notifyPanel(ASIOWM_STOP);
+    panel.publishStreaming(false);
     return ASE_OK;
 }
 

@@ -1,6 +1,6 @@
 // What the streaming engine asks of the driver object on the streaming
-// thread: the host's buffer switch, with the time info a host that takes it
-// gets, and the glitch counters for the status block.
+// thread: the host's buffer switch, with the time info for a host that takes
+// it.
 #include "AsioSample.h"
 
 namespace rk50 {
@@ -32,14 +32,6 @@ void AsioSample::switchWithTimeInfo(ASIOCallbacks* callbacks, long half)
     }
     callbacks->bufferSwitchTimeInfo(&timeInfo, half, ASIOFalse);
     info.flags &= ~static_cast<unsigned long>(kSampleRateChanged | kClockSourceChanged);
-}
-
-void AsioSample::publishCounters(LONG inputBlocksLost, LONG outputGlitches)
-{
-    if (!hasStatusBlock())
-        return;
-    statusView->inputBlocksLost = inputBlocksLost;
-    statusView->outputGlitches = outputGlitches;
 }
 
 }  // namespace rk50

@@ -85,6 +85,14 @@ wchar_t* queryInterfacePath(const WaveDirection& wave, UINT device)
     return path;
 }
 
+bool hasInterfacePath(const WaveDirection& wave, UINT device, const wchar_t* expected)
+{
+    wchar_t* path = queryInterfacePath(wave, device);
+    const bool same = path && wcscmp(path, expected) == 0;
+    free(path);
+    return same;
+}
+
 }  // namespace
 
 void interfacePathToInstanceId(const wchar_t* path, char* output, int capacity)
@@ -157,14 +165,19 @@ bool AsioSample::findPorts(PortDirection direction)
             wave.productName(d, displayName, sizeof displayName);
             named = true;
         }
+        if (named) {
+            // Kept to find the port again after a replug; a path too long
+            // to keep is not looked for.
+            wchar_t* kept = (input ? inputPortPath : outputPortPath)[port];
+            kept[0] = L'\0';
+            if (wcslen(path) < static_cast<size_t>(kPortPathChars))
+                wcscpy(kept, path);
+        }
         free(path);
         if (!named)
             continue;
 
-        if (hasStatusBlock()) {
-            char* blockName = input ? statusView->inputPortNames[port] : statusView->outputPortNames[port];
-            snprintf(blockName, kStatusPortNameBytes, "%s", displayName);
-        }
+        panel.publishPortName(direction, port, displayName);
         snprintf(portName[port], kPortNameBytes, wave.nameFormat, port);
         if (stream.addPort(direction, port, portName[port], static_cast<int>(d)))
             ++found;
@@ -173,6 +186,32 @@ bool AsioSample::findPorts(PortDirection direction)
     }
     (input ? inputChannelCount : outputChannelCount) = 2 * found;
     return found > 0;
+}
+
+bool AsioSample::confirmPorts()
+{
+    const PortDirection directions[] = {PortDirection::Input, PortDirection::Output};
+    for (const PortDirection direction : directions) {
+        const bool input = direction == PortDirection::Input;
+        const WaveDirection& wave = input ? kInput : kOutput;
+        const wchar_t(*paths)[kPortPathChars] = input ? inputPortPath : outputPortPath;
+        for (int p = 0; p < kMaxPorts; ++p) {
+            if (!stream.hasPort(direction, p) || !paths[p][0] ||
+                hasInterfacePath(wave, static_cast<UINT>(stream.portDevice(direction, p)), paths[p]))
+                continue;
+            // The device list changed since init: the port is wherever its path is now.
+            const UINT devices = wave.deviceCount();
+            int now = -1;
+            for (UINT d = 0; d < devices && now < 0; ++d) {
+                if (hasInterfacePath(wave, d, paths[p]))
+                    now = static_cast<int>(d);
+            }
+            if (now < 0)
+                return false;
+            stream.movePort(direction, p, now);
+        }
+    }
+    return true;
 }
 
 }  // namespace rk50

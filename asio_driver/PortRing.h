@@ -11,8 +11,6 @@
 
 namespace rk50 {
 
-constexpr int kRingSlots = 8;
-constexpr int kRingSlotBytes = 49152;
 constexpr int kMaxPorts = 2;
 
 struct PortRing {

@@ -1,11 +1,4 @@
-// The reset-request watcher: while buffers exist, another program may ask
-// through the status block that the host reset the driver; the watcher looks
-// once a second and passes the request on as kAsioResetRequest.
-//
-// The host may block in that call, or call disposeBuffers (or even release
-// the driver) from inside it, on this very thread: so stopping waits only a
-// while and never for itself (DriverThread).
-#include "AsioSample.h"
+#include "ResetWatcher.h"
 
 namespace rk50 {
 
@@ -17,17 +10,16 @@ constexpr DWORD kWatcherStopMs = 1000;
 
 }  // namespace
 
-void AsioSample::watcherBody(void* self, const DriverThread::Control& control)
+void ResetWatcher::body(void* self, const DriverThread::Control& control)
 {
-    static_cast<AsioSample*>(self)->watchForResetRequests(control);
+    static_cast<ResetWatcher*>(self)->watch(control);
 }
 
-void AsioSample::watchForResetRequests(const DriverThread::Control& control)
+void ResetWatcher::watch(const DriverThread::Control& control)
 {
     while (!control.quitRequested()) {
-        if (hasStatusBlock() && statusView->resetRequest != 0) {
-            statusView->resetRequest = 0;
-            ASIOCallbacks* callbacks = hostCallbacks;
+        if (panel_.takeResetRequest()) {
+            ASIOCallbacks* callbacks = callbacks_;
             if (callbacks && callbacks->asioMessage &&
                 !control.callHost([callbacks] { callbacks->asioMessage(kAsioResetRequest, 0, nullptr, nullptr); }))
                 return;  // the host has let the driver go
@@ -37,18 +29,17 @@ void AsioSample::watchForResetRequests(const DriverThread::Control& control)
     }
 }
 
-void AsioSample::startResetWatcher()
+void ResetWatcher::start()
 {
-    if (watcher.running())
+    if (thread_.running())
         return;
-    // Reset requests then simply go unseen.
-    watcher.start(watcherBody, this, &holds, THREAD_PRIORITY_TIME_CRITICAL);
+    thread_.start(body, this, &holds_, THREAD_PRIORITY_TIME_CRITICAL);
 }
 
-void AsioSample::stopResetWatcher()
+void ResetWatcher::stop()
 {
-    if (!watcher.stop(kWatcherStopMs))
-        watcher.forget();
+    if (!thread_.stop(kWatcherStopMs))
+        thread_.forget();
 }
 
 }  // namespace rk50

@@ -6,8 +6,11 @@
 
 namespace rk50 {
 
-// The data area of one port ring mapping, divided into as many blocks as fit.
-constexpr int kRingDataBytes = 8 * 49152;
+// The data area of one port ring mapping (PortRing.h): its slots, divided by
+// the engine into as many blocks as fit.
+constexpr int kRingSlots = 8;
+constexpr int kRingSlotBytes = 49152;
+constexpr int kRingDataBytes = kRingSlots * kRingSlotBytes;
 constexpr int kMaxRingBlocks = 256;
 // Recording buffers queued with the converter: at least this long.
 constexpr int kInputDepthMs = 200;

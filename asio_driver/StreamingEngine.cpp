@@ -32,62 +32,31 @@ void describeSlots(WAVEHDR (&headers)[kMaxRingBlocks], int blocks, PortRing* rin
 }  // namespace
 
 // The wave API's two directions differ here only in the calls made and in
-// what each needs once its blocks are prepared.
+// what each needs once its blocks are prepared and before it is closed.
+template <typename Handle>
 struct StreamingEngine::WaveCalls {
     PortDirection direction;
-    MMRESULT (*open)(HANDLE* handle, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback,
-                     DWORD_PTR instance);
-    MMRESULT (*prepare)(HANDLE handle, WAVEHDR* header);
-    MMRESULT (*unprepare)(HANDLE handle, WAVEHDR* header);
-    // Every queued buffer comes back, and a recording stops.
-    void (*reset)(HANDLE handle);
-    MMRESULT (*close)(HANDLE handle);
+    MMRESULT(WINAPI* open)(Handle* handle, UINT device, LPCWAVEFORMATEX format, DWORD_PTR callback,
+                           DWORD_PTR instance, DWORD flags);
+    MMRESULT(WINAPI* prepare)(Handle handle, LPWAVEHDR header, UINT size);
+    MMRESULT(WINAPI* unprepare)(Handle handle, LPWAVEHDR header, UINT size);
+    // Every queued buffer comes back (a recording is stopped first).
+    MMRESULT(WINAPI* reset)(Handle handle);
+    MMRESULT(WINAPI* close)(Handle handle);
+    MMRESULT(WINAPI* position)(Handle handle, LPMMTIME time, UINT size);
     bool (StreamingEngine::*afterPrepare)(int port);
+    // These two may be null.
+    void (StreamingEngine::*beforeReset)(int port);
     void (StreamingEngine::*beforeClose)(int port);
 };
 
-const StreamingEngine::WaveCalls StreamingEngine::kInputCalls = {
-    PortDirection::Input,
-    [](HANDLE* handle, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback, DWORD_PTR instance) {
-        HWAVEIN wave = nullptr;
-        const MMRESULT result = waveInOpen(&wave, device, format, callback, instance, CALLBACK_FUNCTION);
-        *handle = wave;
-        return result;
-    },
-    [](HANDLE handle, WAVEHDR* header) {
-        return waveInPrepareHeader(static_cast<HWAVEIN>(handle), header, sizeof(WAVEHDR));
-    },
-    [](HANDLE handle, WAVEHDR* header) {
-        return waveInUnprepareHeader(static_cast<HWAVEIN>(handle), header, sizeof(WAVEHDR));
-    },
-    [](HANDLE handle) {
-        waveInStop(static_cast<HWAVEIN>(handle));
-        waveInReset(static_cast<HWAVEIN>(handle));
-    },
-    [](HANDLE handle) { return waveInClose(static_cast<HWAVEIN>(handle)); },
-    &StreamingEngine::queueRecording,
-    nullptr,
-};
+const StreamingEngine::WaveCalls<HWAVEIN> StreamingEngine::kInputCalls = {
+    PortDirection::Input, waveInOpen, waveInPrepareHeader, waveInUnprepareHeader, waveInReset, waveInClose,
+    waveInGetPosition, &StreamingEngine::queueRecording, &StreamingEngine::stopRecording, nullptr};
 
-const StreamingEngine::WaveCalls StreamingEngine::kOutputCalls = {
-    PortDirection::Output,
-    [](HANDLE* handle, UINT device, const WAVEFORMATEX* format, DWORD_PTR callback, DWORD_PTR instance) {
-        HWAVEOUT wave = nullptr;
-        const MMRESULT result = waveOutOpen(&wave, device, format, callback, instance, CALLBACK_FUNCTION);
-        *handle = wave;
-        return result;
-    },
-    [](HANDLE handle, WAVEHDR* header) {
-        return waveOutPrepareHeader(static_cast<HWAVEOUT>(handle), header, sizeof(WAVEHDR));
-    },
-    [](HANDLE handle, WAVEHDR* header) {
-        return waveOutUnprepareHeader(static_cast<HWAVEOUT>(handle), header, sizeof(WAVEHDR));
-    },
-    [](HANDLE handle) { waveOutReset(static_cast<HWAVEOUT>(handle)); },
-    [](HANDLE handle) { return waveOutClose(static_cast<HWAVEOUT>(handle)); },
-    &StreamingEngine::preparePriming,
-    &StreamingEngine::unpreparePriming,
-};
+const StreamingEngine::WaveCalls<HWAVEOUT> StreamingEngine::kOutputCalls = {
+    PortDirection::Output, waveOutOpen, waveOutPrepareHeader, waveOutUnprepareHeader, waveOutReset, waveOutClose,
+    waveOutGetPosition, &StreamingEngine::preparePriming, nullptr, &StreamingEngine::unpreparePriming};
 
 StreamingEngine& StreamingEngine::instance()
 {
@@ -97,44 +66,64 @@ StreamingEngine& StreamingEngine::instance()
 
 bool StreamingEngine::open(StreamHost* host)
 {
-    if (owner_)
+    if (owner)
         return false;
-    owner_ = host;
+    owner = host;
     return true;
 }
 
 void StreamingEngine::close(StreamHost* host)
 {
-    if (host != owner_)
+    if (host != owner)
         return;
     closeRings();
-    owner_ = nullptr;
+    owner = nullptr;
 }
 
 bool StreamingEngine::addPort(PortDirection direction, int port, const char* name, int deviceId)
 {
-    WavePorts& ports = direction == PortDirection::Input ? inputs : outputs;
-    if (port < 0 || port >= kMaxPorts || !openPortRing(name, ports.rings[port]))
+    const bool input = direction == PortDirection::Input;
+    if (port < 0 || port >= kMaxPorts)
         return false;
-    memset(ports.rings[port].view, 0, sizeof(PortRing));
-    ports.deviceId[port] = deviceId;
+    PortRingMapping& ring = input ? inputs.rings[port] : outputs.rings[port];
+    if (!openPortRing(name, ring))
+        return false;
+    (input ? inputs.deviceId : outputs.deviceId)[port] = deviceId;
     return true;
+}
+
+int StreamingEngine::portDevice(PortDirection direction, int port) const
+{
+    if (port < 0 || port >= kMaxPorts)
+        return -1;
+    return (direction == PortDirection::Input ? inputs.deviceId : outputs.deviceId)[port];
+}
+
+void StreamingEngine::movePort(PortDirection direction, int port, int deviceId)
+{
+    if (port >= 0 && port < kMaxPorts)
+        (direction == PortDirection::Input ? inputs.deviceId : outputs.deviceId)[port] = deviceId;
+}
+
+bool StreamingEngine::hasPort(PortDirection direction, int port) const
+{
+    return port >= 0 && port < kMaxPorts &&
+           (direction == PortDirection::Input ? inputs.rings : outputs.rings)[port].view != nullptr;
 }
 
 void StreamingEngine::closeRings()
 {
-    for (WavePorts* ports : {&outputs, &inputs}) {
-        for (int p = 0; p < kMaxPorts; ++p) {
-            closePortRing(ports->rings[p]);
-            ports->deviceId[p] = 0;
-        }
-        ports->open = 0;
+    for (int p = 0; p < kMaxPorts; ++p) {
+        closePortRing(outputs.rings[p]);
+        closePortRing(inputs.rings[p]);
+        outputs.deviceId[p] = inputs.deviceId[p] = 0;
     }
+    outputs.open = inputs.open = 0;
 }
 
 bool StreamingEngine::start(StreamHost* host, const StreamSetup& wanted)
 {
-    if (host != owner_)
+    if (host != owner)
         return false;
     setup = wanted;
     // Asked once per start, as the published interface wants, before any request.
@@ -143,12 +132,18 @@ bool StreamingEngine::start(StreamHost* host, const StreamSetup& wanted)
     callbacksMuted = false;
     fillDeviceFormat();
     planStream();
+    // Silent rings: a port's channel without the host's buffer plays silence.
+    ringsInUse = true;
+    zeroRings();
     if (!openWavePorts(outputs, *setup.outputs, kOutputCalls) || !openWavePorts(inputs, *setup.inputs, kInputCalls) ||
         !primeOutputs() || !startInputPorts()) {
         closePortsAfterFailedStart();
         return false;
     }
     alignOutputs();
+    // The watch for a vanished converter counts from here, not from before
+    // the opens, which a kernel driver may take its time over.
+    engine.lastProgress = GetTickCount();
     publishCounters();
     position = 0;
     lastSystemTime = ASIOTimeStamp{};
@@ -164,7 +159,7 @@ bool StreamingEngine::start(StreamHost* host, const StreamSetup& wanted)
 
 void StreamingEngine::stop(StreamHost* host)
 {
-    if (host != owner_)
+    if (host != owner)
         return;
     callbacksMuted = true;
     isStarted = false;
@@ -172,12 +167,15 @@ void StreamingEngine::stop(StreamHost* host)
 
 bool StreamingEngine::finish(StreamHost* host, DWORD waitMs)
 {
-    if (host != owner_)
+    if (host != owner)
         return true;
     if (!stopThread(host, waitMs))
         return false;
     closeWavePorts();
-    zeroRings();
+    if (ringsInUse) {
+        zeroRings();
+        ringsInUse = false;
+    }
     return true;
 }
 
@@ -221,23 +219,33 @@ int StreamingEngine::blocksOf(PortDirection direction, int port) const
 }
 
 // Opens the ports whose channels have buffers and prepares their blocks.
-bool StreamingEngine::openWavePorts(WavePorts& ports, const HostChannels& channels, const WaveCalls& calls)
+template <typename Handle>
+bool StreamingEngine::openWavePorts(WavePorts<Handle>& ports, const HostChannels& channels,
+                                    const WaveCalls<Handle>& calls)
 {
     const DWORD blockBytes = static_cast<DWORD>(engine.blockBytes);
     for (int p = 0; p < kMaxPorts && 2 * ports.open < channels.active; ++p) {
         if (!channels.portMask[p] || !ports.rings[p].view)
             continue;
         if (calls.open(&ports.handle[p], static_cast<UINT>(ports.deviceId[p]), &deviceFormat.Format,
-                       reinterpret_cast<DWORD_PTR>(&StreamingEngine::waveCallback),
-                       reinterpret_cast<DWORD_PTR>(this)) != MMSYSERR_NOERROR) {
+                       reinterpret_cast<DWORD_PTR>(&StreamingEngine::waveCallback), reinterpret_cast<DWORD_PTR>(this),
+                       CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
             ports.handle[p] = nullptr;
             return false;
         }
         ++ports.open;
+        // Positions count from here, wherever the device's counter stands
+        // (an input's before its start).
+        MMTIME opened = {};
+        opened.wType = TIME_SAMPLES;
+        if (calls.position(ports.handle[p], &opened, sizeof opened) != MMSYSERR_NOERROR)
+            return false;
+        beginPosition(calls.direction == PortDirection::Input ? engine.in[p].position : engine.out[p].played, opened,
+                      deviceFormat.Format.nBlockAlign);
         const int blocks = blocksOf(calls.direction, p);
         describeSlots(ports.headers[p], blocks, ports.rings[p].view, p, blockBytes);
         for (int k = 0; k < blocks; ++k) {
-            if (calls.prepare(ports.handle[p], &ports.headers[p][k]) != MMSYSERR_NOERROR)
+            if (calls.prepare(ports.handle[p], &ports.headers[p][k], sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
                 return false;
         }
         if (!(this->*calls.afterPrepare)(p))
@@ -267,6 +275,11 @@ bool StreamingEngine::preparePriming(int port)
     priming.lpData = reinterpret_cast<LPSTR>(primingSilence);
     priming.dwBufferLength = kPrimingBytes;
     return waveOutPrepareHeader(waveOut(port), &priming, sizeof priming) == MMSYSERR_NOERROR;
+}
+
+void StreamingEngine::stopRecording(int port)
+{
+    waveInStop(waveIn(port));
 }
 
 void StreamingEngine::unpreparePriming(int port)
@@ -334,15 +347,18 @@ void StreamingEngine::alignOutputs()
 }
 
 // Resets, unprepares and closes every open port of a direction.
-void StreamingEngine::closeWavePorts(WavePorts& ports, const WaveCalls& calls)
+template <typename Handle>
+void StreamingEngine::closeWavePorts(WavePorts<Handle>& ports, const WaveCalls<Handle>& calls)
 {
     for (int p = 0; p < kMaxPorts; ++p) {
-        HANDLE handle = ports.handle[p];
+        Handle handle = ports.handle[p];
         if (!handle)
             continue;
+        if (calls.beforeReset)
+            (this->*calls.beforeReset)(p);
         calls.reset(handle);
         for (int k = 0; k < blocksOf(calls.direction, p); ++k)
-            calls.unprepare(handle, &ports.headers[p][k]);
+            calls.unprepare(handle, &ports.headers[p][k], sizeof(WAVEHDR));
         if (calls.beforeClose)
             (this->*calls.beforeClose)(p);
         calls.close(handle);
@@ -366,13 +382,14 @@ void StreamingEngine::closePortsAfterFailedStart()
     callbacksMuted = true;
     closeWavePorts();
     zeroRings();
+    ringsInUse = false;
 }
 
 void StreamingEngine::zeroRings()
 {
-    for (WavePorts* ports : {&outputs, &inputs}) {
-        for (PortRingMapping& mapping : ports->rings) {
-            PortRing* ring = mapping.view;
+    for (PortRingMapping* rings : {outputs.rings, inputs.rings}) {
+        for (int p = 0; p < kMaxPorts; ++p) {
+            PortRing* ring = rings[p].view;
             if (!ring)
                 continue;
             memset(ring->slots, 0, sizeof ring->slots);
@@ -390,19 +407,19 @@ bool StreamingEngine::startStreamingThread()
         streamWake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!streamWake || streamingThread.running())
         return false;
-    return streamingThread.start(streamingBody, this, owner_->threadHolds(), THREAD_PRIORITY_TIME_CRITICAL);
+    return streamingThread.start(streamingBody, this, owner->threadHolds(), THREAD_PRIORITY_TIME_CRITICAL);
 }
 
 bool StreamingEngine::stopThread(StreamHost* host, DWORD waitMs)
 {
-    if (host != owner_)
+    if (host != owner)
         return true;
     return streamingThread.stop(waitMs);
 }
 
 bool StreamingEngine::threadRunning(StreamHost* host)
 {
-    return host == owner_ && streamingThread.running();
+    return host == owner && streamingThread.running();
 }
 
 }  // namespace rk50

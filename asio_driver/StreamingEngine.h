@@ -13,6 +13,7 @@
 #include "DriverThread.h"
 #include "EngineState.h"
 #include "HardwareIds.h"
+#include "PanelLink.h"
 #include "PortRing.h"
 #include "SampleCopy.h"
 
@@ -33,12 +34,14 @@ struct HostChannels {
     void* memory[kMaxPorts] = {};   // buffer i, both halves
 };
 
-// What a start streams. The host channels are the driver object's and are
-// read while the stream runs.
+// What a start streams. The host channels and the panel link are the driver
+// object's and are used while the stream runs.
 struct StreamSetup {
     ASIOCallbacks* callbacks = nullptr;
     const HostChannels* inputs = nullptr;
     const HostChannels* outputs = nullptr;
+    // Where the glitch counters are published.
+    PanelLink* panel = nullptr;
     int bufferFrames = 0;
     int sampleBits = 0;
     double rate = 0.0;
@@ -50,8 +53,6 @@ class StreamHost {
 public:
     // The host's buffer switch for half (inside a hold of the object).
     virtual void switchBuffers(long half) = 0;
-    // The glitch counters so far, for onlookers.
-    virtual void publishCounters(LONG inputBlocksLost, LONG outputGlitches) = 0;
     // What the streaming thread holds the object with.
     virtual ThreadHolds* threadHolds() = 0;
 
@@ -72,11 +73,19 @@ public:
     bool open(StreamHost* host);
     void close(StreamHost* host);
     // Port port of a direction: its ring (the mapping named name, opened or
-    // created) and its wave device. False when the ring cannot be had.
+    // created, and left as it is: another process may stream through it)
+    // and its wave device. False when the ring cannot be had.
     bool addPort(PortDirection direction, int port, const char* name, int deviceId);
+    // The wave device of a port added, and where it is now (after a replug
+    // renumbered the devices).
+    int portDevice(PortDirection direction, int port) const;
+    void movePort(PortDirection direction, int port, int deviceId);
+    bool hasPort(PortDirection direction, int port) const;
 
     // Opens the ports the host channels use, primes the outputs, starts the
-    // recording and the streaming thread. False: nothing is left open.
+    // recording and the streaming thread. False: nothing is left open. The
+    // caller holds the stream for its process (DriverProcesses): the rings
+    // are cleared here, and again at finish.
     bool start(StreamHost* host, const StreamSetup& setup);
     // Ends the switches; the ports stay open until finish.
     void stop(StreamHost* host);
@@ -87,7 +96,7 @@ public:
     // Only the thread: true when it has ended (or none ran).
     bool stopThread(StreamHost* host, DWORD waitMs);
     bool threadRunning(StreamHost* host);
-    bool started(StreamHost* host) const { return host == owner_ && isStarted.load(); }
+    bool started(StreamHost* host) const { return host == owner && isStarted.load(); }
 
     // Where the last switch's block ends on the converter's clock, and when
     // it was handed over.
@@ -98,34 +107,39 @@ private:
     StreamingEngine() = default;
 
     // One direction's ports and rings.
+    template <typename Handle>
     struct WavePorts {
-        HANDLE handle[kMaxPorts] = {};
+        Handle handle[kMaxPorts] = {};
         int deviceId[kMaxPorts] = {};
         int open = 0;
         PortRingMapping rings[kMaxPorts];
         // Header k of port p describes block k of that port's ring.
         WAVEHDR headers[kMaxPorts][kMaxRingBlocks] = {};
     };
+    template <typename Handle>
     struct WaveCalls;
-    static const WaveCalls kInputCalls;
-    static const WaveCalls kOutputCalls;
+    static const WaveCalls<HWAVEIN> kInputCalls;
+    static const WaveCalls<HWAVEOUT> kOutputCalls;
 
     static void CALLBACK waveCallback(HANDLE wave, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                                       DWORD_PTR param2);
     static void streamingBody(void* engine, const DriverThread::Control& control);
 
-    HWAVEIN waveIn(int port) const { return static_cast<HWAVEIN>(inputs.handle[port]); }
-    HWAVEOUT waveOut(int port) const { return static_cast<HWAVEOUT>(outputs.handle[port]); }
+    HWAVEIN waveIn(int port) const { return inputs.handle[port]; }
+    HWAVEOUT waveOut(int port) const { return outputs.handle[port]; }
 
     // Set-up and tear-down (StreamingEngine.cpp).
     void fillDeviceFormat();
     void planStream();
-    bool openWavePorts(WavePorts& ports, const HostChannels& channels, const WaveCalls& calls);
-    void closeWavePorts(WavePorts& ports, const WaveCalls& calls);
+    template <typename Handle>
+    bool openWavePorts(WavePorts<Handle>& ports, const HostChannels& channels, const WaveCalls<Handle>& calls);
+    template <typename Handle>
+    void closeWavePorts(WavePorts<Handle>& ports, const WaveCalls<Handle>& calls);
     void closeWavePorts();
     int blocksOf(PortDirection direction, int port) const;
     bool queueRecording(int port);
     bool preparePriming(int port);
+    void stopRecording(int port);
     void unpreparePriming(int port);
     bool startInputPorts();
     bool primeOutputs();
@@ -167,9 +181,9 @@ private:
     bool sendHostMessage(long selector);
 
     // The driver object holding the ports; null when none does.
-    StreamHost* owner_ = nullptr;
-    WavePorts inputs;
-    WavePorts outputs;
+    StreamHost* owner = nullptr;
+    WavePorts<HWAVEIN> inputs;
+    WavePorts<HWAVEOUT> outputs;
     StreamSetup setup;
     WAVEFORMATEXTENSIBLE deviceFormat = {};
     EngineState engine;
@@ -185,6 +199,9 @@ private:
     ASIOTimeStamp lastSystemTime = {};
     // Read by the streaming thread.
     std::atomic<bool> isStarted{false};
+    // A start cleared the rings and streamed through them: finish clears
+    // them again. A driver object that never started leaves them alone.
+    bool ringsInUse = false;
     // While set, the wave callbacks ignore every message.
     std::atomic<bool> callbacksMuted{true};
 
@@ -198,5 +215,11 @@ private:
     // process, so that a late callback never meets a closed handle.
     HANDLE streamWake = nullptr;
 };
+
+// A wave stream's first position reading, and the ones after it, widened to
+// frames since that first one; advancePosition is false when the answer
+// jumped in a way no wrap explains (taken up from where time says it stands).
+void beginPosition(PositionTrack& track, const MMTIME& time, DWORD blockAlign);
+bool advancePosition(PositionTrack& track, const MMTIME& time, double rate);
 
 }  // namespace rk50

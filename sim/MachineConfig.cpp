@@ -53,6 +53,22 @@ Fields splitFields(const std::string& value)
     return fields;
 }
 
+bool parseDecimal64(const std::string& text, long long maximum, long long& value)
+{
+    if (text.empty() || text.size() > 15)
+        return false;
+    long long result = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        result = result * 10 + (c - '0');
+    }
+    if (result > maximum)
+        return false;
+    value = result;
+    return true;
+}
+
 bool parseDecimal(const std::string& text, long maximum, long& value)
 {
     if (text.empty() || text.size() > 9)
@@ -215,6 +231,27 @@ ParseResult parseMachine(const std::string& text)
                     return fail(lineNumber, "clock_ppm must be -200 to 200");
                 behaviour.clockPpm = negative ? -magnitude : magnitude;
             }
+        } else if (key == "open_call_ms" || key == "position_units" || key == "position_counter_bits" ||
+                   key == "clock_start_frames") {
+            if (fields.hasRight)
+                return fail(lineNumber, "more than one field");
+            Behaviour& behaviour = result.machine.behaviour;
+            if (key == "open_call_ms" && !parseDecimal(fields.left, kMaxOpenCallMs, behaviour.openCallMs))
+                return fail(lineNumber, "open_call_ms must be 0 to 2000");
+            if (key == "position_units") {
+                if (fields.left != "samples" && fields.left != "bytes")
+                    return fail(lineNumber, "position_units must be samples or bytes");
+                behaviour.positionInBytes = fields.left == "bytes";
+            }
+            if (key == "position_counter_bits") {
+                long bits = -1;
+                if (!parseDecimal(fields.left, kPositionCounterBits, bits) || (bits != 0 && bits != kPositionCounterBits))
+                    return fail(lineNumber, "position_counter_bits must be 0 or 32");
+                behaviour.positionCounterBits = bits;
+            }
+            if (key == "clock_start_frames" &&
+                !parseDecimal64(fields.left, kMaxClockStartFrames, behaviour.clockStartFrames))
+                return fail(lineNumber, "clock_start_frames must be 0 to 2^40");
         } else if (key == "source" || key == "loopback_delay" || key == "capture_wav") {
             if (fields.hasRight)
                 return fail(lineNumber, "more than one field");

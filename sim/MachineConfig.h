@@ -52,9 +52,22 @@ struct Behaviour {
     // many microseconds into the call, as on a machine where the trip into
     // the kernel driver takes time; 0: at once.
     long queueCallUs = 0;
+    // waveInOpen and waveOutOpen of the converter take this long, as a
+    // kernel driver that sets its hardware up on open does.
+    long openCallMs = 0;
+    // How the position calls answer (SimPosition.h): in bytes when asked
+    // for samples; derived from a counter of this many bits of audio (0:
+    // frames counted in 32 bits); from a counter that stands this many
+    // frames in when a stream opens.
+    bool positionInBytes = false;
+    long positionCounterBits = 0;
+    long long clockStartFrames = 0;
 };
 
 constexpr long kMaxEnginePeriodMs = 100;
+constexpr long kMaxOpenCallMs = 2000;
+constexpr long kPositionCounterBits = 32;
+constexpr long long kMaxClockStartFrames = 1ll << 40;
 constexpr long kMaxClockPpm = 200;
 constexpr long kMaxQueueCallUs = 5000;
 

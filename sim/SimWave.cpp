@@ -12,6 +12,7 @@
 #include "SimControlBlock.h"
 #include "SimLoopback.h"
 #include "SimMachine.h"
+#include "SimPosition.h"
 #include "SimSignal.h"
 #include "rk50sim.h"
 
@@ -135,6 +136,7 @@ struct Stream {
     DWORD lastHeaderFrames = 0;
     LONGLONG enginePeriodFrames = 0;  // completions only at multiples of this; 0: at once
     LONG queueCallUs = 0;  // how long a buffer handed over takes to reach the converter
+    rk50sim::Behaviour positions;  // how the position calls answer (ideal but for the converter)
     // Positions: output frames of completed headers since open or reset;
     // input clock frames passed while started, before the current start.
     LONGLONG framesDone = 0;
@@ -520,6 +522,15 @@ MMRESULT open(Direction direction, HANDLE* result, UINT id, const WAVEFORMATEX* 
         stream->enginePeriodFrames =
             static_cast<LONGLONG>(stream->rate) * rk50sim::machineBehaviour().enginePeriodMs / 1000;
     stream->queueCallUs = rk50sim::machineBehaviour().queueCallUs;
+    if (stream->converter) {
+        const rk50sim::Behaviour behaviour = rk50sim::machineBehaviour();
+        stream->positions.positionInBytes = behaviour.positionInBytes;
+        stream->positions.positionCounterBits = behaviour.positionCounterBits;
+        stream->positions.clockStartFrames = behaviour.clockStartFrames;
+        // The kernel driver sets its hardware up before the open returns.
+        if (behaviour.openCallMs > 0)
+            Sleep(static_cast<DWORD>(behaviour.openCallMs));
+    }
     stream->wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!stream->wake) {
         delete stream;
@@ -734,12 +745,15 @@ MMRESULT position(Direction direction, HANDLE handle, MMTIME* time, UINT size)
             frames = now - stream->inputStart;
         }
     }
-    if (time->wType == TIME_SAMPLES) {
-        time->u.sample = static_cast<DWORD>(frames);
-    } else {
-        // As the platform does: a format it does not keep becomes bytes.
+    rk50sim::Behaviour bytes = stream->positions;
+    // As the platform does: a format it does not keep becomes bytes.
+    bytes.positionInBytes = bytes.positionInBytes || time->wType != TIME_SAMPLES;
+    const rk50sim::PositionAnswer answer = rk50sim::positionAnswer(bytes, frames, stream->blockAlign);
+    if (answer.inBytes) {
         time->wType = TIME_BYTES;
-        time->u.cb = static_cast<DWORD>(frames * stream->blockAlign);
+        time->u.cb = answer.value;
+    } else {
+        time->u.sample = answer.value;
     }
     return MMSYSERR_NOERROR;
 }

@@ -166,6 +166,40 @@ AsioStatusBlock* UsbAudioDevice::StatusBlock() const
     return statusBlock_.view;
 }
 
+// Every field of the block is a single aligned 32-bit value shared with the
+// driver's process.
+bool UsbAudioDevice::writeAsioField(std::int32_t AsioStatusBlock::*field, int value)
+{
+    AsioStatusBlock* block = StatusBlock();
+    if (!block)
+        return false;
+    InterlockedExchange(reinterpret_cast<volatile LONG*>(&(block->*field)), static_cast<LONG>(value));
+    return true;
+}
+
+bool UsbAudioDevice::WriteAsioBitsPerSample(int bits)
+{
+    return writeAsioField(&AsioStatusBlock::cfgBitsPerSample, bits);
+}
+
+bool UsbAudioDevice::WriteAsioBufferSize(int frames)
+{
+    return writeAsioField(&AsioStatusBlock::cfgBufferSize, frames);
+}
+
+bool UsbAudioDevice::WriteAsioFixedBufferSize(bool fixed)
+{
+    return writeAsioField(&AsioStatusBlock::cfgUseFixedBufferSize, fixed ? 1 : 0);
+}
+
+bool UsbAudioDevice::TakeAsioPageRequest()
+{
+    AsioStatusBlock* block = StatusBlock();
+    if (!block)
+        return false;
+    return InterlockedExchange(reinterpret_cast<volatile LONG*>(&block->panelRequested), 0) > 0;
+}
+
 bool UsbAudioDevice::ReadAsioStatus(AsioStatusSnapshot& snapshot) const
 {
     const AsioStatusBlock* block = StatusBlock();

@@ -51,6 +51,14 @@ public:
     // The mapped block while it carries the driver's magic, else null.
     AsioStatusBlock* StatusBlock() const;
     bool ReadAsioStatus(AsioStatusSnapshot& snapshot) const;
+    // The panel's settings for the driver, written into the block; false
+    // when it is not there.
+    bool WriteAsioBitsPerSample(int bits);
+    bool WriteAsioBufferSize(int frames);
+    bool WriteAsioFixedBufferSize(bool fixed);
+    // The driver's request to show the ASIO page, read and cleared in one
+    // step: a request the driver writes in between is not lost.
+    bool TakeAsioPageRequest();
 
 private:
     bool openByEndpoints();
@@ -58,6 +66,7 @@ private:
     // The topology handle, or INVALID_HANDLE_VALUE.
     static HANDLE openTopology();
     void clearEndpoints();
+    bool writeAsioField(std::int32_t AsioStatusBlock::*field, int value);
 
     OsInfo osInfo_;
     bool osInfoValid_ = false;

@@ -24,6 +24,20 @@ can_run_arch() {
     esac
 }
 
+# The Windows width to show, measure or test by default: the deliverables'
+# 32-bit width where this machine runs it, else the 64-bit one.
+default_windows_width() {
+    if can_run_arch i686; then echo i686; else echo x86_64; fi
+}
+
+# configure_native_build [cmake options...]: the host compiler's build of the
+# pure logic, its tests and fuzzing targets (clang, sanitizers) in $BUILD/native.
+configure_native_build() {
+    cmake -S "$ROOT" -B "$BUILD/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "$@" >"$BUILD/native.configure.log" 2>&1 \
+        || { cat "$BUILD/native.configure.log"; return 1; }
+}
+
 # configure_windows_build ARCH [cmake options...]
 configure_windows_build() {
     local arch=$1; shift

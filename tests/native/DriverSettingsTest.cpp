@@ -46,6 +46,27 @@ TEST(DriverSettings, BufferSizeRules)
     EXPECT_EQ(rk50::bufferMillisFor(512, 48000.0), 10);
 }
 
+TEST(DriverSettings, PreferredSizeIsTheFixedOneOnlyWhenChosenAndInRange)
+{
+    struct Case {
+        int useFixed, fixedFrames;
+        double rate;
+        int expected;
+    };
+    const Case cases[] = {
+        {1, 512, 48000.0, 512},    // chosen and in range: taken as it is, not rounded
+        {1, 1000, 48000.0, 1000},
+        {0, 512, 48000.0, 1200},   // not chosen: the automatic size
+        {1, 127, 48000.0, 1200},   // out of range either side
+        {1, 6145, 44100.0, 1102},
+        {1, 6144, 44100.0, 6144},
+        {7, 256, 44100.0, 256},    // any nonzero flag chooses it
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rk50::preferredBufferFrames(c.useFixed, c.fixedFrames, c.rate, 40), c.expected)
+            << c.useFixed << " " << c.fixedFrames << " " << c.rate;
+}
+
 TEST(DriverSettings, SamplePositionSplitsAt2To32)
 {
     struct Case {

@@ -1,6 +1,7 @@
 // The simulator's machine description: what each line makes of the machine,
 // and which texts are refused with the line they fail on.
 #include "sim/MachineConfig.h"
+#include "sim/SimPosition.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,14 @@ TEST(MachineConfig, RefusedTextsNameTheirLineAndLeaveNoDevices)
         {"queue_call_us = 5001", 1, "queue_call_us"},
         {"queue_call_us = 1 | 2", 1, "one field"},
         {"capture_wav = C:\\" + std::string(300, 'x'), 1, "capture_wav"},
+        {"open_call_ms = 2001", 1, "open_call_ms"},
+        {"position_units = frames", 1, "position_units"},
+        {"position_units = Bytes", 1, "position_units"},
+        {"position_counter_bits = 16", 1, "position_counter_bits"},
+        {"position_counter_bits = 33", 1, "position_counter_bits"},
+        {"clock_start_frames = 1099511627777", 1, "clock_start_frames"},
+        {"clock_start_frames = -1", 1, "clock_start_frames"},
+        {"clock_start_frames = 5 | 6", 1, "one field"},
     };
     for (const Case& c : cases) {
         const auto result = parseMachine(c.text);
@@ -179,6 +188,65 @@ TEST(MachineConfig, BehaviourKeysAndTheirDefaults)
     EXPECT_EQ(lessIdeal.machine.behaviour.clockPpm, -200);
     EXPECT_EQ(parseMachine("clock_ppm = 200").machine.behaviour.clockPpm, 200);
     EXPECT_EQ(parseMachine("queue_call_us = 5000").machine.behaviour.queueCallUs, 5000);
+
+    EXPECT_FALSE(plain.machine.behaviour.positionInBytes);
+    EXPECT_EQ(plain.machine.behaviour.positionCounterBits, 0);
+    EXPECT_EQ(plain.machine.behaviour.clockStartFrames, 0);
+    EXPECT_EQ(plain.machine.behaviour.openCallMs, 0);
+    const auto positions = parseMachine(
+        "position_units = bytes\nposition_counter_bits = 32\nclock_start_frames = 4294967000\nopen_call_ms = 150\n");
+    ASSERT_TRUE(positions.ok) << positions.error;
+    EXPECT_TRUE(positions.machine.behaviour.positionInBytes);
+    EXPECT_EQ(positions.machine.behaviour.positionCounterBits, 32);
+    EXPECT_EQ(positions.machine.behaviour.clockStartFrames, 4294967000ll) << "beyond 32 bits";
+    EXPECT_EQ(positions.machine.behaviour.openCallMs, 150);
+    EXPECT_FALSE(parseMachine("position_units = bytes\nposition_units = samples").machine.behaviour.positionInBytes);
+    EXPECT_EQ(parseMachine("clock_start_frames = 1099511627776").machine.behaviour.clockStartFrames, 1ll << 40);
+}
+
+// Where each kind of position counter wraps, and what it answers around it.
+TEST(MachineConfig, PositionsWrapWhereTheirCounterDoes)
+{
+    struct Case {
+        const char* what;
+        bool bytes;
+        long bits;
+        unsigned blockAlign;
+        long long frames;
+        bool inBytes;
+        std::uint32_t value;
+    };
+    const long long bitsWrap16 = (1ll << 32) / 32;   // 16-bit stereo: 2^27 frames
+    const long long bitsWrap24 = (1ll << 32) / 48;   // 24-bit stereo: 89478485 frames and a third
+    const long long bytesWrap24 = (1ll << 32) / 6;   // 715827882 frames and two thirds
+    const Case cases[] = {
+        {"frames", false, 0, 4, 123, false, 123},
+        {"frames wrap at 2^32", false, 0, 6, (1ll << 32) + 5, false, 5},
+        {"bytes", true, 0, 6, 1000, true, 6000},
+        {"bytes before their wrap", true, 0, 6, bytesWrap24, true, static_cast<std::uint32_t>(bytesWrap24 * 6)},
+        {"bytes after their wrap", true, 0, 6, bytesWrap24 + 1, true, 2},
+        {"bits counter, 16-bit", false, 32, 4, bitsWrap16 - 1, false, static_cast<std::uint32_t>(bitsWrap16 - 1)},
+        {"bits counter wraps, 16-bit", false, 32, 4, bitsWrap16 + 7, false, 7},
+        {"bits counter, 24-bit, last frame", false, 32, 6, bitsWrap24, false, static_cast<std::uint32_t>(bitsWrap24)},
+        // 89478486 frames are 2^32 + 32 bits: the answer is 0 frames and
+        // 32 bits, truncated.
+        {"bits counter wraps, 24-bit", false, 32, 6, bitsWrap24 + 1, false, 0},
+        {"bits counter wraps, 24-bit, later", false, 32, 6, bitsWrap24 + 2, false, 1},
+        {"bits counter in bytes", true, 32, 6, bitsWrap24 + 2, true, (2 * 48 - 16) / 8},
+    };
+    for (const Case& c : cases) {
+        rk50sim::Behaviour behaviour;
+        behaviour.positionInBytes = c.bytes;
+        behaviour.positionCounterBits = c.bits;
+        const auto answer = rk50sim::positionAnswer(behaviour, c.frames, c.blockAlign);
+        EXPECT_EQ(answer.inBytes, c.inBytes) << c.what;
+        EXPECT_EQ(answer.value, c.value) << c.what;
+    }
+    // The counter stands clock_start_frames in from the stream's first frame.
+    rk50sim::Behaviour late;
+    late.clockStartFrames = (1ll << 32) - 10;
+    EXPECT_EQ(rk50sim::positionAnswer(late, 0, 4).value, 0xFFFFFFF6u);
+    EXPECT_EQ(rk50sim::positionAnswer(late, 15, 4).value, 5u);
 }
 
 TEST(MachineConfig, ConverterPathsCarryItsIdsInAnyCase)

@@ -249,7 +249,7 @@ TEST_F(Discovery, RingsAreNamedByPortAndSized)
         CloseHandle(other);
 }
 
-TEST_F(Discovery, RingHeldElsewhereIsSharedAndZeroed)
+TEST_F(Discovery, RingHeldElsewhereIsSharedAndLeftAlone)
 {
     HANDLE rings[2] = {};
     unsigned char* views[2] = {};
@@ -265,10 +265,11 @@ TEST_F(Discovery, RingHeldElsewhereIsSharedAndZeroed)
     create();
     ASSERT_EQ(asio_->init(nullptr), ASIOTrue);
     for (int i = 0; i < 2; ++i) {
-        DWORD nonZero = 0;
+        DWORD untouched = 0;
         for (DWORD b = 0; b < kRingBytes; ++b)
-            nonZero += views[i][b] != 0;
-        EXPECT_EQ(nonZero, 0u) << names[i] << ": header and slots are zeroed by discovery";
+            untouched += views[i][b] == 0xA5;
+        // Another process may be streaming through it: only a start clears it.
+        EXPECT_EQ(untouched, kRingBytes) << names[i] << ": discovery leaves what another process holds alone";
         UnmapViewOfFile(views[i]);
         CloseHandle(rings[i]);
     }

@@ -2,6 +2,7 @@
 // each rate and width, halves, sample position, time info and time code.
 #include "TestHost.h"
 
+#include "asio_driver/DriverClsid.h"
 #include "tests/wine/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,31 @@ TEST_F(BufferSwitch, TimeInfoAndTimeCode)
     EXPECT_EQ(seen[0].timeCodeLo, 512u + 28800000u);
     EXPECT_EQ(seen[1].timeCodeLo, 1024u + 28800000u);
     EXPECT_EQ(seen[0].positionLo, 512u);
+}
+
+// The stream is the process's, held by the object that found the ports: a
+// second object, made and released while the first streams, leaves the
+// first's switches as they were.
+TEST_F(BufferSwitch, SecondObjectLeavesTheStreamAlone)
+{
+    host_.answerTimeInfo = true;
+    initDriver();
+    ASSERT_EQ(createBuffers({0, 1}, {0, 1}, 256), ASE_OK);
+    ASSERT_EQ(asio_->start(), ASE_OK);
+    ASSERT_TRUE(waitForSwitches(3, 5000));
+    const size_t before = records().size();
+    void* object = nullptr;
+    ASSERT_EQ(CoCreateInstance(rk50::CLSID_VarnelRK50ASIO, nullptr, CLSCTX_INPROC_SERVER, rk50::CLSID_VarnelRK50ASIO,
+                               &object),
+              S_OK);
+    IASIO* second = static_cast<IASIO*>(object);
+    EXPECT_EQ(second->init(nullptr), ASIOFalse) << "the first object holds the ports";
+    ASSERT_TRUE(waitForSwitches(host_.switches.load() + 4, 5000));
+    second->Release();
+    ASSERT_TRUE(waitForSwitches(host_.switches.load() + 4, 5000));
+    const std::vector<SwitchRecord> seen = records();
+    for (size_t i = before; i < seen.size(); ++i)
+        EXPECT_TRUE(seen[i].timeInfo) << "switch " << i << " (the second object was made at " << before << ")";
 }
 
 TEST_F(BufferSwitch, RateChangeIsCarriedByExactlyOneSwitch)

@@ -13,8 +13,9 @@
 //
 // A few sequences have a host whose switch outlasts stop's wait, some a host
 // that disposes the buffers inside a reset request on its own thread.
-#include "tests/wine/ProcessCounts.h"
+#include "RandomCallsHarness.h"
 #include "SimControl.h"
+#include "tests/wine/ProcessCounts.h"
 
 #include "asio_driver/AsioInterface.h"
 #include "asio_driver/DriverClsid.h"
@@ -37,138 +38,12 @@
 
 namespace {
 
+using namespace randomcalls;
 using rk50test::asioErrorName;
 
-constexpr DWORD kCallLimitMs = 8000;
 constexpr std::uint32_t kDefaultSequences = 200;
 // What a driver object holds until the end of its destruction.
 constexpr const char* kMappingNames[] = {"Varnel_RK50_ASIO_In_0", "Varnel_RK50_ASIO_Out_0", rk50::kStatusBlockName};
-
-// splitmix64: the same numbers from a seed on every compiler.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-    std::uint32_t next()
-    {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return static_cast<std::uint32_t>((z ^ (z >> 31)) >> 32);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
-    bool percent(int p) { return below(100) < p; }
-    template <typename T, size_t N>
-    const T& pick(const T (&items)[N])
-    {
-        return items[below(static_cast<int>(N))];
-    }
-
-private:
-    std::uint64_t state_;
-};
-
-// What one sequence did so far, for the report of a failure, a hang or a crash.
-struct Journal {
-    std::mutex lock;
-    std::uint32_t seed = 0;
-    std::vector<std::string> lines;
-
-    void add(const std::string& line)
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        lines.push_back(line);
-    }
-    std::string text()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        std::string all;
-        for (const std::string& line : lines)
-            all += "  " + line + "\n";
-        return all;
-    }
-};
-
-Journal journal;
-// The IASIO call in progress on the test's thread, or "" between calls.
-std::atomic<const char*> callInProgress{""};
-
-[[noreturn]] void endProcess(const char* why, UINT code)
-{
-    fprintf(stderr, "random calls: seed %u: %s (call in progress on the host's thread: %s)\ncalls of this sequence:\n%s",
-            journal.seed, why, callInProgress.load(), journal.text().c_str());
-    fprintf(stderr, "replay: RK50_RANDOM_SEED=%u RK50_RANDOM_COUNT=1\n", journal.seed);
-    fflush(stderr);
-    TerminateProcess(GetCurrentProcess(), code);
-    ExitProcess(code);
-}
-
-LONG WINAPI onCrash(EXCEPTION_POINTERS* exception)
-{
-    // Where: the module and the offset into it, for addr2line.
-    void* address = exception->ExceptionRecord->ExceptionAddress;
-    HMODULE module = nullptr;
-    char path[MAX_PATH] = "?";
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           static_cast<LPCSTR>(address), &module))
-        GetModuleFileNameA(module, path, sizeof path);
-    char why[MAX_PATH + 96];
-    snprintf(why, sizeof why, "crashed with exception 0x%08lX in %s at offset 0x%lX on thread %lu",
-             static_cast<unsigned long>(exception->ExceptionRecord->ExceptionCode), path,
-             static_cast<unsigned long>(static_cast<BYTE*>(address) - reinterpret_cast<BYTE*>(module)),
-             static_cast<unsigned long>(GetCurrentThreadId()));
-    endProcess(why, 4);
-}
-
-// Ends the process when one call takes longer than kCallLimitMs.
-class Watchdog {
-public:
-    Watchdog()
-        : thread_([this] {
-              while (!quit_.load()) {
-                  Sleep(100);
-                  const DWORD since = since_.load();
-                  // since_ is odd while a call runs: one millisecond late at most.
-                  if (since && GetTickCount() - (since & ~1u) > kCallLimitMs) {
-                      char why[128];
-                      snprintf(why, sizeof why, "%s did not return within %lu ms", call_.load(),
-                               static_cast<unsigned long>(kCallLimitMs));
-                      endProcess(why, 3);
-                  }
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        quit_ = true;
-        thread_.join();
-    }
-    void enter(const char* call)
-    {
-        call_ = call;
-        callInProgress = call;
-        since_ = GetTickCount() | 1;
-    }
-    void leave()
-    {
-        since_ = 0;
-        callInProgress = "";
-    }
-
-private:
-    std::atomic<bool> quit_{false};
-    std::atomic<DWORD> since_{0};
-    std::atomic<const char*> call_{""};
-    std::thread thread_;
-};
-
-Watchdog* watchdog = nullptr;
-
-// Watches one call for as long as it lasts.
-struct Watched {
-    explicit Watched(const char* call) { watchdog->enter(call); }
-    ~Watched() { watchdog->leave(); }
-};
 
 // The host: its callbacks run on the driver's threads.
 struct Host {
@@ -741,16 +616,14 @@ private:
                     duplicate = true;
             }
         }
-        ASIOError expected = ASE_OK;
-        if (model_.started || model_.hasBuffers() || frames < 128 || frames > 6144 || nullRecord ||
-            !callbacks.asioMessage || !callbacks.bufferSwitch || nullInfos || duplicate || outOfRange)
-            expected = ASE_InvalidParameter;
+        // Refused before a channel is looked at, or for the list as a whole.
+        const bool callRefused = model_.started || model_.hasBuffers() || frames < 128 || frames > 6144 ||
+                                 nullRecord || !callbacks.asioMessage || !callbacks.bufferSwitch || nullInfos;
+        const ASIOError expected = callRefused || duplicate || outOfRange ? ASE_InvalidParameter : ASE_OK;
         if (expected == ASE_OK && result == ASE_InvalidParameter && oldThreadMayRun())
             return;  // the last start's thread still runs
         expectResult("createBuffers", result, expected);
-        if (expected == ASE_InvalidParameter && outOfRange && !duplicate && !model_.started && !model_.hasBuffers() &&
-            frames >= 128 && frames <= 6144 && !nullRecord && callbacks.asioMessage && callbacks.bufferSwitch &&
-            !nullInfos)
+        if (!callRefused && outOfRange && !duplicate)
             model_.disposed();  // a bad entry disposes what was made so far
         if (result != ASE_OK)
             return;
@@ -932,14 +805,6 @@ private:
     std::string failures_;
 };
 
-std::uint32_t environmentNumber(const char* name, std::uint32_t fallback)
-{
-    char text[32] = "";
-    if (!GetEnvironmentVariableA(name, text, sizeof text) || !text[0])
-        return fallback;
-    return static_cast<std::uint32_t>(strtoul(text, nullptr, 10));
-}
-
 class RandomCalls : public ::testing::Test {
 protected:
     void SetUp() override
@@ -976,11 +841,7 @@ protected:
     // One sequence; false (and a failure reported) when it found a fault.
     bool runSeed(std::uint32_t seed)
     {
-        {
-            std::lock_guard<std::mutex> guard(journal.lock);
-            journal.seed = seed;
-            journal.lines.clear();
-        }
+        journal.begin(seed);
         const std::string failures = Sequence(seed, sim_).run();
         if (failures.empty())
             return true;

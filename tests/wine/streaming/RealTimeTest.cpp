@@ -112,7 +112,7 @@ protected:
             std::max<std::uint64_t>(static_cast<std::uint64_t>(rate / 4),
                                     2 * static_cast<std::uint64_t>(result.inputLatency + result.outputLatency + kLoopbackDelay));
         const std::uint64_t offset = static_cast<std::uint64_t>(rate / 50);
-        std::vector<std::int32_t> recorded(static_cast<size_t>(rate * (ms / 1000.0 + 2)), 0);
+        std::vector<std::int32_t> recorded(static_cast<size_t>(rate * ((ms + duringMs_) / 1000.0 + 2)), 0);
         std::vector<unsigned long>& positions = result.positions;
         positions.assign(recorded.size() / static_cast<size_t>(frames) + 16, 0);
         host_.onSwitch = [&, frames](long half, int n) {
@@ -193,6 +193,8 @@ protected:
     }
 
     rk50test::SimControl sim_;
+    // How long during() may take, beside the stream's own length.
+    DWORD duringMs_ = 0;
 };
 
 TEST_F(RealTime, ReportedLatencyIsTheMeasuredRoundTrip)
@@ -306,6 +308,100 @@ TEST_F(RealTime, LostInputKeepsOneSwitchPerBlockAndTheRoundTrip)
         EXPECT_LE(result.switches, result.blocksDue + 2);
         expectPositionsOnTheClock(result, 256);
     }
+}
+
+// Position answers that wrap long before 2^32 frames (in bytes, or derived
+// from a 32-bit count of bits), half a second into the stream: the loop stays
+// clean, one switch per converter block, at one round trip. Also a counter
+// that wraps at 2^32 frames, and one that does not start at 0.
+TEST_F(RealTime, PositionsThatWrapEarlyKeepTheLoopClean)
+{
+    const long long halfSecond = 24000;
+    const struct {
+        const char* what;
+        std::string extra;
+    } cases[] = {
+        {"bytes", "position_units = bytes\nclock_start_frames = " + std::to_string((1ll << 32) / 6 - halfSecond) + "\n"},
+        {"bits counter", "position_counter_bits = 32\nclock_start_frames = " + std::to_string((1ll << 32) / 48 - halfSecond) + "\n"},
+        {"frames", "clock_start_frames = " + std::to_string((1ll << 32) - halfSecond) + "\n"},
+        {"frames from far in", "clock_start_frames = 1000000\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        release();
+        host_.switches = 0;
+        host_.resyncRequests = 0;
+        host_.resetRequests = 0;
+        host_.answerResync = true;
+        LoopResult result;
+        loop(48000, 256, 0, 1500, c.extra, nullptr, result);
+        ASSERT_TRUE(result.clicks.found) << "no click came back";
+        EXPECT_EQ(result.clicks.minFrames, result.inputLatency + result.outputLatency + kLoopbackDelay);
+        EXPECT_EQ(result.clicks.maxFrames, result.clicks.minFrames);
+        EXPECT_GE(result.clicks.clicksFound, 4);
+        EXPECT_GE(result.switches, result.blocksDue - 2) << "the switches keep up with the converter's clock";
+        EXPECT_LE(result.switches, result.blocksDue + 2) << "and never run ahead of it";
+        EXPECT_EQ(result.driverInputBlocksLost, 0);
+        EXPECT_EQ(result.driverOutputGlitches, 0);
+        EXPECT_EQ(host_.resyncRequests.load(), 0);
+        EXPECT_EQ(host_.resetRequests.load(), 0);
+        expectPositionsOnTheClock(result, 256);
+    }
+}
+
+// Another process probes the driver 20 times (creates it, inits it, asks for
+// its channels and releases it, as audio programs do when they list drivers)
+// while this one streams a loop: the stream stays clean, and the status block
+// shows a loaded, streaming driver throughout; a start in that process is
+// refused. The output is kept deep, since
+// starting 20 programs stalls a loaded machine beyond the default depth.
+TEST_F(RealTime, AnotherProcessProbingTheDriverLeavesTheStreamAlone)
+{
+    const std::string probe = "\"" + rk50test::binFolder() + "rk50host.exe\" info";
+    const std::string probeOutput = rk50test::tempFilePath("rk50_probe.txt");
+    int probesRun = 0;
+    int notLoaded = 0;
+    int notStreaming = 0;
+    int otherRate = 0;
+    std::string lastProbe;
+    std::string secondStart;
+    duringMs_ = 30000;
+    LoopResult result;
+    loop(48000, 256, 250, 2500, "", [&] {
+        rk50test::StatusBlockView block = rk50test::StatusBlockView::openExisting();
+        ASSERT_TRUE(block.ok());
+        for (int i = 0; i < 20; ++i) {
+            if (rk50test::runProcess(probe, 20000, probeOutput) == 0)
+                ++probesRun;
+            lastProbe = rk50test::readTextFile(probeOutput);
+            if (block->driverLoaded != 1)
+                ++notLoaded;
+            if (block->streaming != 1)
+                ++notStreaming;
+            if (block->sampleRate != 48000)
+                ++otherRate;
+        }
+        // A host in that process that starts the driver is refused: the
+        // converter is this process's until it stops.
+        rk50test::runProcess("\"" + rk50test::binFolder() + "rk50host.exe\" play --tone 1000 --seconds 1", 20000,
+                             probeOutput);
+        secondStart = rk50test::readTextFile(probeOutput);
+    }, result);
+    DeleteFileA(probeOutput.c_str());
+    EXPECT_EQ(probesRun, 20) << lastProbe;
+    EXPECT_NE(lastProbe.find("init:             succeeded"), std::string::npos) << lastProbe;
+    EXPECT_EQ(notLoaded, 0) << "probes after which the block said no driver is loaded";
+    EXPECT_EQ(notStreaming, 0) << "probes after which the block said nothing streams";
+    EXPECT_EQ(otherRate, 0) << "probes after which the block showed another rate than the stream's";
+    EXPECT_NE(secondStart.find("start: ASE_NotPresent"), std::string::npos) << secondStart;
+    ASSERT_TRUE(result.clicks.found) << "no click came back";
+    EXPECT_EQ(result.clicks.minFrames, result.inputLatency + result.outputLatency + kLoopbackDelay);
+    EXPECT_EQ(result.clicks.maxFrames, result.clicks.minFrames);
+    EXPECT_GE(result.clicks.clicksFound, 8);
+    EXPECT_EQ(result.converter.inputFramesLost, 0);
+    EXPECT_EQ(result.converter.outputGapEvents, 0);
+    EXPECT_EQ(result.driverInputBlocksLost, 0);
+    EXPECT_EQ(result.driverOutputGlitches, 0);
 }
 
 }  // namespace

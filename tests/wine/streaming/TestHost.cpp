@@ -201,7 +201,7 @@ RingView::~RingView()
 bool RingView::allSilent() const
 {
     const volatile BYTE* bytes = slot(0);
-    for (int i = 0; i < 8 * 49152; ++i) {
+    for (int i = 0; i < rk50::kRingDataBytes; ++i) {
         if (bytes[i])
             return false;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "asio_driver/AsioInterface.h"
+#include "asio_driver/PortRing.h"
 #include "shared/RK50Constants.h"
 #include "tests/wine/TestSupport.h"
 
@@ -82,7 +83,7 @@ public:
     LONG readIndex() const { return view_[0]; }
     LONG writeIndex() const { return view_[1]; }
     LONG count() const { return view_[2]; }
-    const volatile BYTE* slot(int k) const { return reinterpret_cast<const volatile BYTE*>(view_ + 3) + 49152 * k; }
+    const volatile BYTE* slot(int k) const { return reinterpret_cast<const volatile BYTE*>(view_ + 3) + rk50::kRingSlotBytes * k; }
     bool allSilent() const;
 
 private:
