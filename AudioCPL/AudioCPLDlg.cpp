@@ -2,6 +2,7 @@
 
 #include "AboutDlg.h"
 #include "CommandNames.h"
+#include "DeviceHandleEvent.h"
 #include "PPageAsio.h"
 #include "TrayRecordSize.h"
 #include "framework/AppBase.h"
@@ -27,6 +28,8 @@ const GUID kUsbDeviceInterfaceClass = {0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 
 static_assert(sizeof(DEV_BROADCAST_DEVICEINTERFACE_A) == 32, "the filter record is 32 bytes");
 
 const char kAsioPageTitle[] = "ASIO CPL";
+// Broadcast by the shell when the taskbar is made anew (Explorer restarted).
+const char kTaskbarCreated[] = "TaskbarCreated";
 const char kTipDevice[] = "Varnel RK50";
 const char kTipNoDevice[] = "No Device";
 constexpr UINT kTrayIconId = 1;
@@ -93,6 +96,9 @@ BOOL CAudioCPLDlg::OnInitDialog()
     device_ = nullptr;
     asioPage_ = nullptr;
     deviceNotification_ = nullptr;
+    handleNotification_ = nullptr;
+    taskbarCreatedMessage_ = RegisterWindowMessageA(kTaskbarCreated);
+    allowMessagesFromLowerIntegrity();
     pageCount_ = 0;
     currentPage_ = 0;
 
@@ -100,7 +106,7 @@ BOOL CAudioCPLDlg::OnInitDialog()
     if (!device_ || !device_->IsOsInfoValid())
         return TRUE;  // inert: no page, tray icon, notifications or timer
 
-    const bool deviceFound = device_->OpenDevice(GetSafeHwnd());
+    const bool deviceFound = openDevice();
     buildPages();
     placePages();
     currentPage_ = 0;
@@ -170,6 +176,55 @@ void CAudioCPLDlg::ShowCurrentPage()
         ShowWindow(pages_[currentPage_], SW_SHOW);
 }
 
+// Started elevated, the panel would not hear the driver in an ordinary audio
+// program, nor a restarted Explorer: Windows drops messages from lower
+// integrity levels. Looked up at run time, since Windows XP lacks the call.
+// Anyone may send these now; OnCommand acts on its known codes only.
+void CAudioCPLDlg::allowMessagesFromLowerIntegrity()
+{
+    using ChangeFilterProc = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+    HMODULE user32 = GetModuleHandleA("user32.dll");
+    const auto change = user32 ? reinterpret_cast<ChangeFilterProc>(reinterpret_cast<void*>(
+                                     GetProcAddress(user32, "ChangeWindowMessageFilterEx")))
+                               : nullptr;
+    if (!change)
+        return;
+    constexpr DWORD kAllow = 1;  // MSGFLT_ALLOW
+    if (taskbarCreatedMessage_)
+        change(GetSafeHwnd(), taskbarCreatedMessage_, kAllow, nullptr);
+    change(GetSafeHwnd(), WM_COMMAND, kAllow, nullptr);
+}
+
+// Opens the device and listens for removal requests on its handle. A device
+// still open after a removal that did not happen gets its handle back.
+bool CAudioCPLDlg::openDevice()
+{
+    const bool opened = device_->OpenDevice(GetSafeHwnd());
+    if (opened && device_->RetakeControlHandle())
+        watchControlHandle();
+    return opened;
+}
+
+void CAudioCPLDlg::watchControlHandle()
+{
+    HANDLE handle = device_ ? device_->ControlHandle() : INVALID_HANDLE_VALUE;
+    if (handleNotification_ || !validHandle(handle))
+        return;
+    DEV_BROADCAST_HANDLE filter = {};
+    filter.dbch_size = sizeof filter;
+    filter.dbch_devicetype = DBT_DEVTYP_HANDLE;
+    filter.dbch_handle = handle;
+    HDEVNOTIFY notification = RegisterDeviceNotificationA(GetSafeHwnd(), &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+    handleNotification_ = validHandle(notification) ? notification : nullptr;
+}
+
+void CAudioCPLDlg::stopWatchingControlHandle()
+{
+    if (handleNotification_)
+        UnregisterDeviceNotification(handleNotification_);
+    handleNotification_ = nullptr;
+}
+
 void CAudioCPLDlg::registerDeviceNotification()
 {
     DEV_BROADCAST_DEVICEINTERFACE_A filter = {};
@@ -187,11 +242,22 @@ void CAudioCPLDlg::addTrayIcon(bool deviceFound)
     trayRecord_.cbSize = rk50::TrayRecordSize();
     trayRecord_.uID = kTrayIconId;
     trayRecord_.uFlags = kTrayFlags;
-    trayRecord_.hIcon = loadTrayIcon();
     setTrayTip(deviceFound ? kTipDevice : kTipNoDevice);
     trayRecord_.hWnd = GetSafeHwnd();
     trayRecord_.uCallbackMessage = WM_APP;
-    Shell_NotifyIconA(NIM_ADD, &trayRecord_);
+    showTrayIcon();
+}
+
+// Adds the icon with the record as it stands. An icon the taskbar still has
+// (a second add) is brought up to date instead; a failure is tried again on
+// the timer, since a hidden panel without its icon is out of the user's reach.
+void CAudioCPLDlg::showTrayIcon()
+{
+    trayRecord_.hIcon = loadTrayIcon();
+    bool shown = Shell_NotifyIconA(NIM_ADD, &trayRecord_) != FALSE;
+    if (!shown)
+        shown = Shell_NotifyIconA(NIM_MODIFY, &trayRecord_) != FALSE;
+    trayRetry_.Added(shown);
     // The record never keeps an icon between calls.
     if (trayRecord_.hIcon)
         DestroyIcon(trayRecord_.hIcon);
@@ -225,6 +291,7 @@ BOOL CAudioCPLDlg::DestroyWindow()
         UnregisterDeviceNotification(deviceNotification_);
         deviceNotification_ = nullptr;
     }
+    stopWatchingControlHandle();
     if (window)
         KillTimer(window, IDT_CPL_POLL);
     if (device_) {
@@ -311,6 +378,14 @@ BOOL CAudioCPLDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 bool CAudioCPLDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
+    // The taskbar was made anew: its icons are gone. Only an icon that was
+    // added (an inert window has none) is added again.
+    if (message == taskbarCreatedMessage_ && taskbarCreatedMessage_ != 0) {
+        if (trayRecord_.cbSize)
+            showTrayIcon();
+        result = 0;
+        return true;
+    }
     switch (message) {
     case WM_APP:
         result = onTrayMessage(wParam, lParam);
@@ -429,9 +504,11 @@ void CAudioCPLDlg::onTimer(WPARAM)
     const bool canProbe = device_ && !device_->IsOpen();
     if (schedule_.ProbeDue(canProbe)) {
         // A probe by the timer leaves the tray icon as it is.
-        if (device_->OpenDevice(GetSafeHwnd()) && device_->IsEndpointMode())
+        if (openDevice() && device_->IsEndpointMode())
             playChime();
     }
+    if (trayRetry_.RetryDue() && trayRecord_.cbSize)
+        showTrayIcon();
     takeShowRequest();
     if (schedule_.RefreshDue() && asioPage_)
         asioPage_->RefreshStatus();
@@ -445,9 +522,13 @@ void CAudioCPLDlg::takeShowRequest()
 
 void CAudioCPLDlg::onDeviceChange(WPARAM event, LPARAM lParam)
 {
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam);
+    if (header && header->dbch_devicetype == DBT_DEVTYP_HANDLE) {
+        onHandleEvent(event, header);
+        return;
+    }
     if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE)
         return;
-    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam);
     if (!header || header->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE || !device_)
         return;
     char name[MAX_PATH] = "";
@@ -459,13 +540,44 @@ void CAudioCPLDlg::onDeviceChange(WPARAM event, LPARAM lParam)
     if (event == DBT_DEVICEARRIVAL) {
         trayRecord_.hIcon = loadTrayIcon();
         setTrayTip(kTipDevice);
-        if (device_->OpenDevice(GetSafeHwnd()) && device_->IsEndpointMode())
+        if (openDevice() && device_->IsEndpointMode())
             playChime();
     } else {
         schedule_.StartHoldOff();
         trayRecord_.hIcon = loadTrayIcon();
         setTrayTip(kTipNoDevice);
+        stopWatchingControlHandle();
         device_->CloseDevice();
     }
     modifyTrayIcon();
+}
+
+// Windows asks every holder of a handle before it removes the device; the
+// topology handle is only held to know the converter is there, so it is
+// given up at once and taken back when the removal does not happen.
+void CAudioCPLDlg::onHandleEvent(WPARAM event, const DEV_BROADCAST_HDR* header)
+{
+    if (!device_ || !handleNotification_ || header->dbch_size < offsetof(DEV_BROADCAST_HANDLE, dbch_eventguid))
+        return;
+    const auto* record = reinterpret_cast<const DEV_BROADCAST_HANDLE*>(header);
+    if (record->dbch_hdevnotify != handleNotification_)
+        return;
+    switch (rk50::ActionForHandleEvent(static_cast<unsigned>(event))) {
+    case rk50::HandleEventAction::LetGo:
+        // Still listening: a cancelled removal is announced on this registration.
+        device_->ReleaseControlHandle();
+        break;
+    case rk50::HandleEventAction::TakeBack:
+        // The old registration names a closed handle.
+        stopWatchingControlHandle();
+        if (device_->RetakeControlHandle())
+            watchControlHandle();
+        break;
+    case rk50::HandleEventAction::Forget:
+        stopWatchingControlHandle();
+        device_->ReleaseControlHandle();
+        break;
+    case rk50::HandleEventAction::None:
+        break;
+    }
 }

@@ -1,14 +1,17 @@
 // The panel's main window: a dialog with a tab control holding the ASIO page,
-// an icon in the notification area, device arrival and removal, the 100 ms
-// polling timer, and the commands the driver and the installer send to it
-// (found by its title).
+// an icon in the notification area (added again when the taskbar comes back),
+// device arrival and removal, the converter's handle given up while Windows
+// asks to remove the device, the 100 ms polling timer, and the commands the
+// driver and the installer send to it (found by its title).
 #pragma once
 
 #include "PollSchedule.h"
+#include "TrayIconRetry.h"
 #include "framework/DialogBase.h"
 
 #include <windows.h>
 #include <shellapi.h>
+#include <dbt.h>
 
 class CPPageAsio;
 
@@ -53,8 +56,12 @@ private:
     void addSystemMenuEntry();
     void buildPages();
     void placePages();
+    void allowMessagesFromLowerIntegrity();
     void registerDeviceNotification();
+    void watchControlHandle();
+    void stopWatchingControlHandle();
     void addTrayIcon(bool deviceFound);
+    void showTrayIcon();
     void setTrayTip(const char* tip);
     void modifyTrayIcon();
     void playChime();
@@ -68,6 +75,8 @@ private:
     void onTimer(WPARAM timerId);
     void takeShowRequest();
     void onDeviceChange(WPARAM event, LPARAM header);
+    void onHandleEvent(WPARAM event, const DEV_BROADCAST_HDR* header);
+    bool openDevice();
 
     rk50::UsbAudioDevice* device_ = nullptr;
     CPPageAsio* asioPage_ = nullptr;
@@ -78,6 +87,9 @@ private:
     int asioPageIndex_ = 0;
     NOTIFYICONDATAA trayRecord_ = {};
     HDEVNOTIFY deviceNotification_ = nullptr;
+    HDEVNOTIFY handleNotification_ = nullptr;  // for the device object's topology handle
+    UINT taskbarCreatedMessage_ = 0;
+    rk50::TrayIconRetry trayRetry_;
     rk50::PollSchedule schedule_;
     HICON icon_ = nullptr;
 };

@@ -1,13 +1,17 @@
 #include "PortRing.h"
 
+#include "shared/NamedObjectSecurity.h"
+
 namespace rk50 {
 
 bool openPortRing(const char* name, PortRingMapping& ring)
 {
     HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, name);
-    if (!mapping)
-        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+    if (!mapping) {
+        NamedObjectSecurity security;
+        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, security.Attributes(), PAGE_READWRITE, 0,
                                      sizeof(PortRing), name);
+    }
     if (!mapping)
         return false;
     void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);

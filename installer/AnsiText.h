@@ -8,9 +8,10 @@ namespace rk50inst {
 // The longest converted text the installer hands to the C library.
 constexpr std::size_t kAnsiCapacity = 4096;
 
-// Converts text into ansi (capacity bytes with the terminator). False when it
-// does not fit or a character has no exact ANSI form: a lossy name would
-// address another file.
+// Converts text into ansi (capacity bytes with the terminator, at most
+// kAnsiCapacity used) in the system's ANSI code page, UTF-8 included. False
+// when it does not fit or a character has no exact ANSI form (the text does
+// not convert back to itself): a lossy name would address another file.
 bool ToAnsi(const wchar_t* text, char* ansi, std::size_t capacity);
 
 }  // namespace rk50inst

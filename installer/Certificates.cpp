@@ -40,47 +40,54 @@ bool writeEmbeddedFile(const wchar_t* folder, const wchar_t* name, int resourceI
     return fclose(file) == 0 && written;
 }
 
-void addToStore(const rk50::OsInfo& os, const wchar_t* folder, const wchar_t* storeName)
+// True when the tool ended in time and reported the certificate added.
+bool addToStore(const rk50::OsInfo& os, const wchar_t* folder, const wchar_t* storeName)
 {
     TextBuilder<MAX_PATH * 2> tool;
     tool << folder << kCertToolFile;
     TextBuilder<MAX_PATH * 3> parameters;
     parameters << L"-add \"" << folder << kCertificateFile << L"\" -s -r localmachine " << storeName;
-    if (tool.fits() && parameters.fits())
-        StartProgramAndWait(os, tool.text(), parameters.text(), kToolTimeoutMs);
+    if (!tool.fits() || !parameters.fits())
+        return false;
+    const bool added = StartProgramAndWait(os, tool.text(), parameters.text(), kToolTimeoutMs);
     Sleep(kWaitAfterToolMs);
+    return added;
 }
 
-void deleteFile(const rk50::OsInfo& os, const wchar_t* folder, const wchar_t* name)
+bool deleteFile(const rk50::OsInfo& os, const wchar_t* folder, const wchar_t* name)
 {
     TextBuilder<MAX_PATH * 3> parameters;
     parameters << L" /C del \"" << folder << name << L"\"";
-    if (parameters.fits())
-        StartProgram(os, L"CMD.exe", parameters.text());
+    return parameters.fits() && StartCommandInterpreter(os, parameters.text());
 }
 
 }  // namespace
 
-void InstallCertificates(const rk50::OsInfo& os, const wchar_t* applicationFolder)
+bool InstallCertificates(const rk50::OsInfo& os, const wchar_t* applicationFolder)
 {
     // The files are written through ANSI names; a folder without an exact
     // ANSI form would put them somewhere else.
     char ansiFolder[kAnsiCapacity];
     if (!ToAnsi(applicationFolder, ansiFolder, sizeof ansiFolder))
-        return;
-    writeEmbeddedFile(applicationFolder, kCertToolFile, IDR_CERTMGR_IMAGE);
-    if (writeEmbeddedFile(applicationFolder, kCertificateFile, IDR_PUBLISHER_CERTIFICATE))
-        Sleep(kWaitAfterCertificateFileMs);
-    // Started even when a file could not be written, as the flow has it.
-    addToStore(os, applicationFolder, L"root");
-    addToStore(os, applicationFolder, L"trustedpublisher");
+        return false;
+    // A tool we did not write ourselves is never run: whatever stands under
+    // that name in the folder could be anyone's.
+    if (!writeEmbeddedFile(applicationFolder, kCertToolFile, IDR_CERTMGR_IMAGE))
+        return false;
+    if (!writeEmbeddedFile(applicationFolder, kCertificateFile, IDR_PUBLISHER_CERTIFICATE))
+        return false;
+    Sleep(kWaitAfterCertificateFileMs);
+    const bool root = addToStore(os, applicationFolder, L"root");
+    const bool publisher = addToStore(os, applicationFolder, L"trustedpublisher");
+    return root && publisher;
 }
 
-void CleanUpCertificateFiles(const rk50::OsInfo& os, const wchar_t* applicationFolder)
+bool CleanUpCertificateFiles(const rk50::OsInfo& os, const wchar_t* applicationFolder)
 {
     Sleep(kWaitBeforeDeletionMs);
-    deleteFile(os, applicationFolder, kCertToolFile);
-    deleteFile(os, applicationFolder, kCertificateFile);
+    const bool tool = deleteFile(os, applicationFolder, kCertToolFile);
+    const bool certificate = deleteFile(os, applicationFolder, kCertificateFile);
+    return tool && certificate;
 }
 
 }  // namespace rk50inst

@@ -7,7 +7,10 @@
 
 namespace rk50inst {
 
-void InstallCertificates(const rk50::OsInfo& os, const wchar_t* applicationFolder);
-void CleanUpCertificateFiles(const rk50::OsInfo& os, const wchar_t* applicationFolder);
+// True when both files were written and the tool added the certificate to
+// both stores; the tool runs only when both files were written.
+bool InstallCertificates(const rk50::OsInfo& os, const wchar_t* applicationFolder);
+// True when both deletions were started.
+bool CleanUpCertificateFiles(const rk50::OsInfo& os, const wchar_t* applicationFolder);
 
 }  // namespace rk50inst

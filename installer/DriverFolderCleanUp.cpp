@@ -10,20 +10,20 @@ namespace rk50inst {
 
 namespace {
 
-void deleteMatching(const rk50::OsInfo& os, const wchar_t* applicationFolder, const wchar_t* pattern)
+bool deleteMatching(const rk50::OsInfo& os, const wchar_t* applicationFolder, const wchar_t* pattern)
 {
     TextBuilder<MAX_PATH * 3> parameters;
     parameters << L" /C del \"" << applicationFolder << kDriverFolderName << pattern << L"\"";
-    if (parameters.fits())
-        StartProgram(os, L"CMD.exe", parameters.text());
+    return parameters.fits() && StartCommandInterpreter(os, parameters.text());
 }
 
 }  // namespace
 
-void CleanUpDriverFolder(const rk50::OsInfo& os, const wchar_t* applicationFolder)
+bool CleanUpDriverFolder(const rk50::OsInfo& os, const wchar_t* applicationFolder)
 {
-    deleteMatching(os, applicationFolder, L"\\*.pnf");
-    deleteMatching(os, applicationFolder, L"\\Inf*.*");
+    const bool precompiled = deleteMatching(os, applicationFolder, L"\\*.pnf");
+    const bool infFiles = deleteMatching(os, applicationFolder, L"\\Inf*.*");
+    return precompiled && infFiles;
 }
 
 }  // namespace rk50inst

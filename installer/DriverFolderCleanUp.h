@@ -6,6 +6,7 @@
 
 namespace rk50inst {
 
-void CleanUpDriverFolder(const rk50::OsInfo& os, const wchar_t* applicationFolder);
+// True when both deletions were started.
+bool CleanUpDriverFolder(const rk50::OsInfo& os, const wchar_t* applicationFolder);
 
 }  // namespace rk50inst

@@ -2,6 +2,7 @@
 //   #  step                 install                  uninstall
 //   1  product windows      -                        CloseProductWindows
 //   2  application folder   read                     read
+//      profile sections     MapProfileSections       UnmapProfileSections
 //   3  certificates         InstallCertificates      -
 //   4  driver search path   AddDriverSearchPath      RemoveDriverSearchPath
 //   5  signing policy       set to 1                 set to 0
@@ -24,6 +25,7 @@
 #include "installer/DriverStepsRule.h"
 #include "installer/LogonStart.h"
 #include "installer/ProductWindows.h"
+#include "installer/ProfileMapping.h"
 #include "installer/Restart.h"
 #include "installer/SigningPolicy.h"
 
@@ -62,8 +64,9 @@ bool CInstallerAssistantApp::InitInstance(const wchar_t* arguments)
 void CInstallerAssistantApp::RunInstall()
 {
     rk50inst::ReadApplicationFolder(applicationFolder_);
+    Check(rk50inst::MapProfileSections(os_));
     if (options_.certificates && HasApplicationFolder())
-        rk50inst::InstallCertificates(os_, applicationFolder_);
+        Check(rk50inst::InstallCertificates(os_, applicationFolder_));
     if (options_.driverSteps) {
         if (HasApplicationFolder())
             rk50inst::AddDriverSearchPath(applicationFolder_);
@@ -71,19 +74,20 @@ void CInstallerAssistantApp::RunInstall()
         rk50inst::RunDriverBlock(options_, os_);
     }
     if (options_.logonStart)
-        rk50inst::RegisterLogonStart(applicationFolder_);
-    if (options_.registerAsio && HasApplicationFolder() && !rk50inst::RegisterAsioDriver(os_, applicationFolder_))
-        stepFailed_ = true;
+        Check(rk50inst::RegisterLogonStart(os_, applicationFolder_));
+    if (options_.registerAsio && HasApplicationFolder())
+        Check(rk50inst::RegisterAsioDriver(os_, applicationFolder_));
     if (options_.restart)
         rk50inst::RequestRestart();
     if (options_.certificates && HasApplicationFolder())
-        rk50inst::CleanUpCertificateFiles(os_, applicationFolder_);
+        Check(rk50inst::CleanUpCertificateFiles(os_, applicationFolder_));
 }
 
 void CInstallerAssistantApp::RunUninstall()
 {
     rk50inst::CloseProductWindows();
     rk50inst::ReadApplicationFolder(applicationFolder_);
+    Check(rk50inst::UnmapProfileSections(os_));
     if (options_.driverSteps) {
         if (HasApplicationFolder())
             rk50inst::RemoveDriverSearchPath(applicationFolder_);
@@ -91,11 +95,11 @@ void CInstallerAssistantApp::RunUninstall()
         rk50inst::RunDriverBlock(options_, os_);
     }
     if (options_.logonStart)
-        rk50inst::RemoveLogonStart();
-    if (options_.registerAsio && HasApplicationFolder() && !rk50inst::UnregisterAsioDriver(os_, applicationFolder_))
-        stepFailed_ = true;
+        Check(rk50inst::RemoveLogonStart(os_));
+    if (options_.registerAsio && HasApplicationFolder())
+        Check(rk50inst::UnregisterAsioDriver(os_, applicationFolder_));
     if (options_.restart)
         rk50inst::RequestRestart();
     if (HasApplicationFolder())
-        rk50inst::CleanUpDriverFolder(os_, applicationFolder_);
+        Check(rk50inst::CleanUpDriverFolder(os_, applicationFolder_));
 }

@@ -1,6 +1,7 @@
 // The installer assistant's one pass: the start-up routine runs every step of
-// the install or the uninstall flow in order; the exit code tells whether the
-// ASIO driver's registration failed.
+// the install or the uninstall flow in order. Steps whose results are checked
+// (certificates, profile mapping, log-on start, the ASIO driver's registration
+// or unregistration, clean-up) report a failure in the exit code.
 #pragma once
 
 #include "installer/ApplicationFolderRules.h"
@@ -12,8 +13,7 @@ public:
     // All the work of the program. Returns false: there is no message loop,
     // the program ends right after it.
     bool InitInstance(const wchar_t* arguments);
-    // 0, or kExitStepFailed when a step whose result counts failed (the ASIO
-    // driver's registration or unregistration).
+    // 0 when every checked step succeeded, kExitStepFailed otherwise.
     int ExitCode() const { return stepFailed_ ? kExitStepFailed : 0; }
     static constexpr int kExitStepFailed = 1;
 
@@ -21,6 +21,7 @@ private:
     void RunInstall();
     void RunUninstall();
     bool HasApplicationFolder() const { return applicationFolder_[0] != L'\0'; }
+    void Check(bool succeeded) { stepFailed_ = stepFailed_ || !succeeded; }
 
     rk50::OsInfo os_;
     rk50inst::InstallerOptions options_;

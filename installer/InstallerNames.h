@@ -23,6 +23,15 @@ constexpr wchar_t kAsioDriverFile[] = L"VarnelRK50ASIO.dll";
 constexpr wchar_t kAsioDriverFile64[] = L"VarnelRK50ASIO64.dll";  // registered beside it on 64-bit Windows
 constexpr wchar_t kCertToolFile[] = L"CertMgr.exe";
 constexpr wchar_t kCertificateFile[] = L"Brevant.cer";
+// The profile sections of the driver and the panel, and where IniFileMapping
+// sends them in each user's registry.
+constexpr wchar_t kIniFileMappingKey[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\IniFileMapping\\win.ini";
+constexpr wchar_t kDriverProfileSection[] = L"VarnelRK50AsioDrv";
+constexpr wchar_t kDriverProfileTarget[] = L"USR:Software\\Brevant\\Varnel RK50\\VarnelRK50AsioDrv";
+constexpr wchar_t kPanelProfileSection[] = L"VarnelRK50AsioCPL";
+constexpr wchar_t kPanelProfileTarget[] = L"USR:Software\\Brevant\\Varnel RK50\\VarnelRK50AsioCPL";
+// The log-on task that starts the panel with highest privileges (Vista and later).
+constexpr wchar_t kLogonTaskName[] = L"Varnel RK50 Audio Control Panel";
 constexpr wchar_t kUtilityWindowTitle[] = L"Varnel RK50 Driver Install/Uninstall Utility";
 constexpr wchar_t kRestartMessage[] = L"System will be restarted to finish installation after 20 seconds.";
 constexpr unsigned kRestartTimeoutSeconds = 20;

@@ -1,5 +1,7 @@
 #include "installer/ProgramStarter.h"
 
+#include "installer/SystemFolderProgram.h"
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -12,7 +14,7 @@ bool asksForElevation(const rk50::OsInfo& os)
     return os.kind >= rk50::OsWinVista && os.kind <= rk50::OsWin2008R2;
 }
 
-void executeAndWait(const wchar_t* verb, const wchar_t* file, const wchar_t* parameters, unsigned waitMs)
+bool executeAndWait(const wchar_t* verb, const wchar_t* file, const wchar_t* parameters, unsigned waitMs)
 {
     SHELLEXECUTEINFOW execute = {};
     execute.cbSize = sizeof execute;
@@ -21,33 +23,45 @@ void executeAndWait(const wchar_t* verb, const wchar_t* file, const wchar_t* par
     execute.lpFile = file;
     execute.lpParameters = parameters;
     execute.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&execute) || !execute.hProcess)
-        return;
-    WaitForSingleObject(execute.hProcess, waitMs);
+    if (!ShellExecuteExW(&execute))
+        return false;
+    if (waitMs == 0)
+        return true;
+    if (!execute.hProcess)
+        return false;
+    DWORD exitCode = STILL_ACTIVE;
+    const bool ended = WaitForSingleObject(execute.hProcess, waitMs) == WAIT_OBJECT_0 &&
+                       GetExitCodeProcess(execute.hProcess, &exitCode);
     CloseHandle(execute.hProcess);
+    return ended && exitCode == 0;
 }
 
 }  // namespace
 
-void RunElevated(const wchar_t* file, const wchar_t* parameters, unsigned waitMs)
+bool RunElevated(const wchar_t* file, const wchar_t* parameters, unsigned waitMs)
 {
-    executeAndWait(L"runas", file, parameters, waitMs);
+    return executeAndWait(L"runas", file, parameters, waitMs);
 }
 
-void StartProgram(const rk50::OsInfo& os, const wchar_t* file, const wchar_t* parameters)
+bool StartProgram(const rk50::OsInfo& os, const wchar_t* file, const wchar_t* parameters)
 {
     if (asksForElevation(os))
-        RunElevated(file, parameters, 0);
-    else
-        ShellExecuteW(nullptr, L"open", file, parameters, nullptr, SW_SHOWNORMAL);
+        return RunElevated(file, parameters, 0);
+    const HINSTANCE started = ShellExecuteW(nullptr, L"open", file, parameters, nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(started) > 32;
 }
 
-void StartProgramAndWait(const rk50::OsInfo& os, const wchar_t* file, const wchar_t* parameters, unsigned waitMs)
+bool StartCommandInterpreter(const rk50::OsInfo& os, const wchar_t* parameters)
+{
+    wchar_t interpreter[MAX_PATH];
+    return SystemFolderProgram(L"CMD.exe", interpreter) && StartProgram(os, interpreter, parameters);
+}
+
+bool StartProgramAndWait(const rk50::OsInfo& os, const wchar_t* file, const wchar_t* parameters, unsigned waitMs)
 {
     if (asksForElevation(os))
-        RunElevated(file, parameters, waitMs);
-    else
-        executeAndWait(L"open", file, parameters, waitMs);
+        return RunElevated(file, parameters, waitMs);
+    return executeAndWait(L"open", file, parameters, waitMs);
 }
 
 }  // namespace rk50inst

@@ -1,5 +1,5 @@
-// VarnelRK50InstAsst.exe: windowless; the exit code is 0 unless a step whose
-// result counts failed.
+// VarnelRK50InstAsst.exe: windowless; the exit code tells whether the steps
+// whose results are checked succeeded.
 #include "installer/InstallerAssistantApp.h"
 
 #include <windows.h>

@@ -1,5 +1,7 @@
 #include "StatusBlockMapping.h"
 
+#include "NamedObjectSecurity.h"
+
 #include <cstring>
 
 namespace rk50 {
@@ -10,13 +12,18 @@ bool openStatusBlockMapping(StatusBlockMapping& block)
     HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, kStatusBlockName);
     bool created = false;
     if (!mapping || mapping == INVALID_HANDLE_VALUE) {
+        NamedObjectSecurity security;
         SetLastError(ERROR_SUCCESS);
-        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, security.Attributes(), PAGE_READWRITE, 0,
                                      sizeof(AsioStatusBlock), kStatusBlockName);
+        // Made by another process between our open and create: the create
+        // asks for every right, which the block grants nobody but its maker.
+        if ((!mapping || mapping == INVALID_HANDLE_VALUE) && GetLastError() == ERROR_ACCESS_DENIED)
+            mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, kStatusBlockName);
+        else
+            created = mapping && mapping != INVALID_HANDLE_VALUE && GetLastError() != ERROR_ALREADY_EXISTS;
         if (!mapping || mapping == INVALID_HANDLE_VALUE)
             return false;
-        // Another process may have created it between our open and create.
-        created = GetLastError() != ERROR_ALREADY_EXISTS;
     }
     void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
     if (!view) {

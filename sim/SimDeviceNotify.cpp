@@ -10,6 +10,15 @@
 // event of every process in the table; here a watcher thread wakes, compares
 // the block's generation with what it last delivered and sends the messages
 // from its own thread, as the system would from outside the window's thread.
+//
+// Handle notifications (DBT_DEVTYP_HANDLE) on a handle of the converter's
+// topology interface are noted the same way. rk50simSendHandleEvent, in any
+// process, writes the event into the shared "RK50SIM_HandleEvent" record with
+// a new serial and wakes the processes; each sends it to the windows that
+// registered such a handle, with a DEV_BROADCAST_HANDLE naming the handle and
+// the registration, as Windows does when someone asks to remove the device
+// (DBT_DEVICEQUERYREMOVE) and when the removal is cancelled
+// (DBT_DEVICEQUERYREMOVEFAILED).
 #define _USER32_  // RegisterDeviceNotificationA is defined here
 
 #include "SimControlBlock.h"
@@ -19,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -36,7 +46,16 @@ constexpr DWORD kDeliveryTimeoutMs = 5000;
 struct Registration {
     HDEVNOTIFY handle;
     HWND window;
+    HANDLE device;  // a handle registration's handle; null for device interfaces
+    bool ours;      // made here because the platform refused the handle filter
 };
+
+// The event rk50simSendHandleEvent last asked for, shared by all processes.
+struct HandleEventRecord {
+    LONG serial;
+    LONG event;
+};
+const char kHandleEventName[] = "RK50SIM_HandleEvent";
 
 using RegisterProc = HDEVNOTIFY(WINAPI*)(HANDLE, LPVOID, DWORD);
 using UnregisterProc = BOOL(WINAPI*)(HDEVNOTIFY);
@@ -47,6 +66,35 @@ HANDLE wakeEvent = nullptr;
 bool watcherStarted = false;
 LONG deliveredGeneration = 0;
 bool deliveredPlugged = true;
+LONG deliveredHandleSerial = 0;
+LONG ourNextHandle = 0;
+
+// The shared record, mapped once per process; null when it cannot be.
+HandleEventRecord* handleEventRecord()
+{
+    static HandleEventRecord* record = [] {
+        HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                            sizeof(HandleEventRecord), kHandleEventName);
+        // Held for the life of the process, like the control block.
+        return mapping ? static_cast<HandleEventRecord*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0))
+                       : nullptr;
+    }();
+    return record;
+}
+
+// Whether the handle is a file of the converter's topology interface.
+bool isConverterTopology(HANDLE device)
+{
+    alignas(FILE_NAME_INFO) char buffer[sizeof(FILE_NAME_INFO) + MAX_PATH * sizeof(WCHAR)] = {};
+    auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer);
+    if (!GetFileInformationByHandleEx(device, FileNameInfo, info, sizeof buffer - sizeof(WCHAR)))
+        return false;
+    const size_t length = info->FileNameLength / sizeof(WCHAR);
+    char name[MAX_PATH + 1] = "";
+    for (size_t i = 0; i < length && i < MAX_PATH; ++i)
+        name[i] = static_cast<char>(info->FileName[i] < 128 ? tolower(info->FileName[i]) : '?');
+    return strstr(name, "rk50sim-ks") && strstr(name, "vid_3a5c&pid_0050");
+}
 
 void eventName(DWORD processId, char* name, size_t size)
 {
@@ -87,8 +135,10 @@ void sendToWindows(WPARAM event)
     std::vector<HWND> windows;
     {
         std::lock_guard<std::mutex> guard(lock);
-        for (const Registration& registration : registrations)
-            windows.push_back(registration.window);
+        for (const Registration& registration : registrations) {
+            if (!registration.device)
+                windows.push_back(registration.window);
+        }
     }
     // One record per message, so a window that keeps a pointer sees its own.
     constexpr size_t nameOffset = offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name);
@@ -105,10 +155,45 @@ void sendToWindows(WPARAM event)
     }
 }
 
+void sendHandleEvent(WPARAM event)
+{
+    std::vector<Registration> watchers;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (const Registration& registration : registrations) {
+            if (registration.device)
+                watchers.push_back(registration);
+        }
+    }
+    for (const Registration& watcher : watchers) {
+        DEV_BROADCAST_HANDLE record = {};
+        record.dbch_size = sizeof record;
+        record.dbch_devicetype = DBT_DEVTYP_HANDLE;
+        record.dbch_handle = watcher.device;
+        record.dbch_hdevnotify = watcher.handle;
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(watcher.window, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&record), SMTO_NORMAL,
+                            kDeliveryTimeoutMs, &result);
+    }
+}
+
+void deliverHandleEvent()
+{
+    HandleEventRecord* record = handleEventRecord();
+    if (!record)
+        return;
+    const LONG serial = rk50sim::readField(record->serial);
+    if (serial == deliveredHandleSerial)
+        return;
+    deliveredHandleSerial = serial;
+    sendHandleEvent(static_cast<WPARAM>(rk50sim::readField(record->event)));
+}
+
 // Every change since the last delivery: an unplug and replug in between
 // still arrive as a removal and an arrival.
 void deliverChanges()
 {
+    deliverHandleEvent();
     rk50sim::ControlBlock& control = rk50sim::controlBlock();
     const LONG generation = rk50sim::readField(control.generation);
     const bool plugged = rk50sim::converterPlugged();
@@ -143,6 +228,8 @@ bool startWatcher()
     rk50sim::ControlBlock& control = rk50sim::controlBlock();
     deliveredGeneration = rk50sim::readField(control.generation);
     deliveredPlugged = rk50sim::converterPlugged();
+    if (HandleEventRecord* record = handleEventRecord())
+        deliveredHandleSerial = rk50sim::readField(record->serial);
     // Lives as long as the process; nothing it touches goes away before.
     std::thread(watch).detach();
     watcherStarted = true;
@@ -159,6 +246,19 @@ bool wantsUsbDevices(LPVOID filter, DWORD flags)
         return false;
     const auto* record = static_cast<const DEV_BROADCAST_DEVICEINTERFACE_A*>(filter);
     return (flags & DEVICE_NOTIFY_ALL_INTERFACE_CLASSES) || IsEqualGUID(record->dbcc_classguid, kUsbDeviceClass);
+}
+
+// The handle of a filter for the converter's topology handle; null otherwise.
+HANDLE watchedConverterHandle(LPVOID filter, DWORD flags)
+{
+    if (!filter || (flags & DEVICE_NOTIFY_SERVICE_HANDLE))
+        return nullptr;
+    const auto* header = static_cast<const DEV_BROADCAST_HDR*>(filter);
+    if (header->dbch_devicetype != DBT_DEVTYP_HANDLE ||
+        header->dbch_size < offsetof(DEV_BROADCAST_HANDLE, dbch_eventguid))
+        return nullptr;
+    HANDLE device = static_cast<const DEV_BROADCAST_HANDLE*>(filter)->dbch_handle;
+    return isConverterTopology(device) ? device : nullptr;
 }
 
 // The table entry goes with the process.
@@ -204,11 +304,25 @@ HDEVNOTIFY WINAPI RegisterDeviceNotificationA(HANDLE recipient, LPVOID filter, D
     if (!real)
         return nullptr;
     HDEVNOTIFY handle = real(recipient, filter, flags);
-    if (!handle || !wantsUsbDevices(filter, flags) || !IsWindow(static_cast<HWND>(recipient)))
+    HANDLE device = watchedConverterHandle(filter, flags);
+    const bool window = IsWindow(static_cast<HWND>(recipient)) != FALSE;
+    if (device && window) {
+        std::lock_guard<std::mutex> guard(lock);
+        // A platform without handle notifications still gets them here.
+        const bool ours = !handle;
+        if (ours)
+            handle = reinterpret_cast<HDEVNOTIFY>(static_cast<INT_PTR>(0x52530000 + InterlockedIncrement(&ourNextHandle)));
+        if (startWatcher()) {
+            registrations.push_back({handle, static_cast<HWND>(recipient), device, ours});
+            publishProcess();
+        }
+        return handle;
+    }
+    if (!handle || !wantsUsbDevices(filter, flags) || !window)
         return handle;
     std::lock_guard<std::mutex> guard(lock);
     if (startWatcher()) {
-        registrations.push_back({handle, static_cast<HWND>(recipient)});
+        registrations.push_back({handle, static_cast<HWND>(recipient), nullptr, false});
         publishProcess();
     }
     return handle;
@@ -220,7 +334,12 @@ BOOL WINAPI UnregisterDeviceNotification(HDEVNOTIFY handle)
         std::lock_guard<std::mutex> guard(lock);
         for (auto it = registrations.begin(); it != registrations.end(); ++it) {
             if (it->handle == handle) {
+                const bool ours = it->ours;
                 registrations.erase(it);
+                if (registrations.empty() && watcherStarted)
+                    withdrawProcess();
+                if (ours)
+                    return TRUE;
                 break;
             }
         }
@@ -229,6 +348,20 @@ BOOL WINAPI UnregisterDeviceNotification(HDEVNOTIFY handle)
     }
     const auto real = reinterpret_cast<UnregisterProc>(realUser32("UnregisterDeviceNotification"));
     return real ? real(handle) : FALSE;
+}
+
+BOOL WINAPI rk50simSendHandleEvent(DWORD event)
+{
+    if (event != DBT_DEVICEQUERYREMOVE && event != DBT_DEVICEQUERYREMOVEFAILED && event != DBT_DEVICEREMOVEPENDING &&
+        event != DBT_DEVICEREMOVECOMPLETE)
+        return FALSE;
+    HandleEventRecord* record = handleEventRecord();
+    if (!record)
+        return FALSE;
+    InterlockedExchange(&record->event, static_cast<LONG>(event));
+    InterlockedIncrement(&record->serial);
+    rk50sim::signalDeviceChange();
+    return TRUE;
 }
 
 }  // extern "C"

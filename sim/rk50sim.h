@@ -66,6 +66,13 @@ BOOL WINAPI rk50simSetPlugged(BOOL plugged);
  * has not yet told anyone. Tests that deliver WM_DEVICECHANGE themselves use
  * it. Returns whether it was plugged before. */
 BOOL WINAPI rk50simSetPluggedUnannounced(BOOL plugged);
+/* Sends event (DBT_DEVICEQUERYREMOVE, DBT_DEVICEQUERYREMOVEFAILED,
+ * DBT_DEVICEREMOVEPENDING or DBT_DEVICEREMOVECOMPLETE), in every process using
+ * the simulator, to each window registered for handle notifications on a
+ * handle of the converter's topology interface, as Windows does when someone
+ * asks to remove the device and when the removal is cancelled. Returns at
+ * once; the windows hear of it from another thread. FALSE for another event. */
+BOOL WINAPI rk50simSendHandleEvent(DWORD event);
 void WINAPI rk50simReadCounters(RK50SIM_COUNTERS* counters);
 /* Zeroes the played, recorded, dropped and injected counters and the stream
  * glitch counters. */

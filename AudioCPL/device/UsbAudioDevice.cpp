@@ -103,6 +103,23 @@ HANDLE UsbAudioDevice::openTopology()
     return handle ? handle : INVALID_HANDLE_VALUE;
 }
 
+void UsbAudioDevice::ReleaseControlHandle()
+{
+    if (controlHandle_ != INVALID_HANDLE_VALUE) {
+        CloseHandle(controlHandle_);
+        controlHandle_ = INVALID_HANDLE_VALUE;
+    }
+}
+
+bool UsbAudioDevice::RetakeControlHandle()
+{
+    if (!open_)
+        return false;
+    if (controlHandle_ == INVALID_HANDLE_VALUE)
+        controlHandle_ = openTopology();
+    return controlHandle_ != INVALID_HANDLE_VALUE;
+}
+
 void UsbAudioDevice::clearEndpoints()
 {
     renderCount_ = 0;

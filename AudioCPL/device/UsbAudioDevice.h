@@ -34,6 +34,12 @@ public:
     // The topology handle held while open; INVALID_HANDLE_VALUE when none
     // (endpoint mode may be open without one).
     HANDLE ControlHandle() const { return controlHandle_; }
+    // Closes the topology handle alone, so that Windows may remove the
+    // device; the device counts as open until its removal arrives.
+    void ReleaseControlHandle();
+    // Opens the topology handle again after a removal was cancelled; true
+    // when the device is open and holds a handle afterwards.
+    bool RetakeControlHandle();
     HMIXER Mixer() const { return mixer_; }
     int RenderEndpointCount() const { return renderCount_; }
     int CaptureEndpointCount() const { return captureCount_; }

@@ -233,7 +233,8 @@ TEST_F(Discovery, RingsAreNamedByPortAndSized)
     create();
     ASSERT_EQ(asio_->init(nullptr), ASIOTrue);
     for (const char* name : {"Varnel_RK50_ASIO_In_0", "Varnel_RK50_ASIO_Out_0"}) {
-        HANDLE ring = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name);
+        // What every process of the user may ask for (all rights are the maker's alone).
+        HANDLE ring = OpenFileMappingA(SECTION_QUERY | FILE_MAP_READ, FALSE, name);
         ASSERT_NE(ring, nullptr) << name << " after init";
         // Windows reports the size asked for; Wine rounds it up to whole pages.
         // Either way a ring without its 12-byte header (393216) would show.

@@ -5,6 +5,8 @@
 #include <setupapi.h>
 #include <cfgmgr32.h>
 #include <wincrypt.h>
+#include <oleauto.h>
+#include <taskschd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -343,6 +345,64 @@ bool certificateInStore(const char* storeName, const std::string& certificate, b
         CertFreeCertificateContext(found);
     CertCloseStore(store, 0);
     return present;
+}
+
+namespace {
+
+const CLSID kTaskSchedulerClass = {0x0f87369f, 0xa4e5, 0x4cfc, {0xbd, 0x3e, 0x73, 0xe6, 0x15, 0x45, 0x72, 0xdd}};
+const IID kTaskServiceInterface = {0x2faba4c7, 0x4da9, 0x4013, {0x96, 0x97, 0x20, 0xcc, 0x3f, 0xd4, 0x0f, 0x85}};
+
+// Calls use(folder) with the scheduler's root folder, inside COM.
+template <typename Use>
+void withRootTaskFolder(Use use)
+{
+    const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    ITaskService* service = nullptr;
+    if (SUCCEEDED(CoCreateInstance(kTaskSchedulerClass, nullptr, CLSCTX_INPROC_SERVER, kTaskServiceInterface,
+                                   reinterpret_cast<void**>(&service)))) {
+        VARIANT none;
+        VariantInit(&none);
+        ITaskFolder* folder = nullptr;
+        BSTR root = SysAllocString(L"\\");
+        if (SUCCEEDED(service->Connect(none, none, none, none)) && SUCCEEDED(service->GetFolder(root, &folder))) {
+            use(folder);
+            folder->Release();
+        }
+        SysFreeString(root);
+        service->Release();
+    }
+    if (com)
+        CoUninitialize();
+}
+
+}  // namespace
+
+bool scheduledTaskExists(const wchar_t* name)
+{
+    bool exists = false;
+    withRootTaskFolder([&](ITaskFolder* folder) {
+        BSTR path = SysAllocString(name);
+        IRegisteredTask* task = nullptr;
+        exists = SUCCEEDED(folder->GetTask(path, &task));
+        if (task)
+            task->Release();
+        SysFreeString(path);
+    });
+    return exists;
+}
+
+void deleteScheduledTask(const wchar_t* name)
+{
+    withRootTaskFolder([&](ITaskFolder* folder) {
+        BSTR path = SysAllocString(name);
+        folder->DeleteTask(path, 0);
+        SysFreeString(path);
+    });
+}
+
+bool plantProgram(const std::string& path)
+{
+    return copyInto(binFolder() + "planted_program.exe", path);
 }
 
 RK50SIM_PLATFORM_CALLS platformCalls()

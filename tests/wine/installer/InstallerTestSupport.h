@@ -19,6 +19,10 @@ constexpr char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVers
 constexpr char kPolicyKey[] = "SOFTWARE\\Policies\\Microsoft\\Windows\\DeviceInstall\\Settings";
 constexpr char kRunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr char kAsioKey[] = "SOFTWARE\\ASIO\\Varnel RK50 ASIO";
+constexpr char kIniFileMappingKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\IniFileMapping\\win.ini";
+// Where the mapped profile sections live (HKEY_CURRENT_USER).
+constexpr char kUserSettingsKey[] = "Software\\Brevant\\Varnel RK50";
+constexpr wchar_t kLogonTaskName[] = L"Varnel RK50 Audio Control Panel";
 
 // The installer's simulator flavour, next to the test program.
 std::string installerPath();
@@ -94,6 +98,14 @@ std::string embeddedCertificate(const std::string& installer = std::string());
 // Whether the local machine's system store holds the certificate; with
 // remove, takes it out.
 bool certificateInStore(const char* storeName, const std::string& certificate, bool remove = false);
+
+// Whether the scheduler has a task of that name in its root folder.
+bool scheduledTaskExists(const wchar_t* name);
+void deleteScheduledTask(const wchar_t* name);
+
+// A copy of the planted program (it only notes its command line in the file
+// RK50_PLANTED_REPORT names) at path.
+bool plantProgram(const std::string& path);
 
 // What rk50sim recorded of the installer's restart and re-enumeration.
 RK50SIM_PLATFORM_CALLS platformCalls();

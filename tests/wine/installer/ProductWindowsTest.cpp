@@ -74,7 +74,8 @@ TEST(InstallerApplicationFolder, UnsafeFolderIsNotUsed)
         ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, kPackageKey, "VarnelRK50ACPLAppPath", REG_SZ, folder,
                                   static_cast<DWORD>(strlen(folder) + 1)),
                   ERROR_SUCCESS);
-        ASSERT_EQ(runInstaller("/A /C /O"), 0u) << folder;
+        // The log-on start had no folder to register: reported.
+        ASSERT_EQ(runInstaller("/A /C /O"), 1u) << folder;
         EXPECT_EQ(readRegistryString(HKEY_LOCAL_MACHINE, kRunKey, "VarnelRK50ACPL"), "")
             << "no Run value for " << folder;
         EXPECT_FALSE(registryKeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\ASIO\\Varnel RK50 ASIO")) << folder;
@@ -85,9 +86,11 @@ TEST(InstallerApplicationFolder, UnsafeFolderIsNotUsed)
     ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, kPackageKey, "VarnelRK50ACPLAppPath", REG_SZ, folder.c_str(),
                               static_cast<DWORD>(folder.size() + 1)),
               ERROR_SUCCESS);
-    ASSERT_EQ(runInstaller("/A"), 0u);
+    // There is no panel in it to start: reported.
+    ASSERT_EQ(runInstaller("/A"), 1u);
     EXPECT_EQ(readRegistryString(HKEY_LOCAL_MACHINE, kRunKey, "VarnelRK50ACPL"), folder + "VarnelRK50ACPL.exe");
     RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kRunKey, "VarnelRK50ACPL");
+    deleteScheduledTask(kLogonTaskName);
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\Brevant");
     RemoveDirectoryA(folder.c_str());
 }

@@ -2,12 +2,16 @@
 // as the driver, the installer and the user's second start would drive it.
 #include "PanelAppSupport.h"
 
+#include "AudioCPL/device/TopologyInterface.h"
 #include "AudioCPL/resource.h"
 #include "shared/RK50Constants.h"
 #include "tests/wine/TestSupport.h"
 #include "tests/wine/panel/PanelSimulation.h"
 
 #include <gtest/gtest.h>
+
+#include <dbt.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -80,6 +84,18 @@ int panelWindowCount()
     int count = 0;
     EnumWindows(countPanelWindow, reinterpret_cast<LPARAM>(&count));
     return count;
+}
+
+// Whether some process holds the file open for reading: an open that lets
+// nobody else read fails then. (For a moment the probe holds it that way
+// itself, so it is not run while the panel is expected to open the file.)
+bool heldOpen(const char* path)
+{
+    HANDLE probe = CreateFileA(path, GENERIC_READ, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(probe);
+    return false;
 }
 
 class PanelProgram : public ::testing::Test {
@@ -247,6 +263,57 @@ TEST_F(PanelProgram, ShowsAStreamingHostFromLoadToRelease)
     EXPECT_EQ(controlText(page_, IDC_STREAM_STATE), "Stop");
     EXPECT_EQ(controlText(page_, IDC_STATUS_LINE), "------");
     rk50test::removeDriverState();
+}
+
+TEST_F(PanelProgram, TheTrayIconComesBackWhenTheTaskbarIsMadeAgain)
+{
+    startPanel();
+    // What an Explorer restart leaves: a taskbar without the panel's icon.
+    NOTIFYICONDATAA icon = {};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = window_;
+    icon.uID = 1;
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &icon));
+    ASSERT_FALSE(Shell_NotifyIconA(NIM_MODIFY, &icon)) << "the icon is gone";
+    ASSERT_EQ(paneltest::simPanelState().trayIconShown, 0);
+
+    SendMessageA(window_, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(waitFor([&] { return paneltest::simPanelState().trayIconShown == 1; })) << "no new NIM_ADD";
+    EXPECT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &icon)) << "the taskbar has the icon again";
+    EXPECT_EQ(tip(), "Varnel RK50") << "with the tip it had";
+}
+
+TEST_F(PanelProgram, LetsGoOfTheConverterWhileItsRemovalIsAsked)
+{
+    startPanel();
+    char topology[rk50::kDevicePathChars] = "";
+    ASSERT_TRUE(rk50::FindTopologyInterface(topology));
+    ASSERT_TRUE(heldOpen(topology)) << "the panel holds the converter's topology interface";
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Someone asks to remove the converter ("Safely remove", a driver update).
+        ASSERT_TRUE(rk50simSendHandleEvent(DBT_DEVICEQUERYREMOVE));
+        EXPECT_TRUE(waitFor([&] { return !heldOpen(topology); }, 5000)) << "the panel's handle vetoes the removal";
+        // The removal is called off: the panel takes the converter back.
+        ASSERT_TRUE(rk50simSendHandleEvent(DBT_DEVICEQUERYREMOVEFAILED));
+        Sleep(300);  // the probe's own open must not meet the panel's
+        EXPECT_TRUE(waitFor([&] { return heldOpen(topology); }, 5000)) << "the handle was not taken back";
+    }
+    EXPECT_EQ(tip(), "Varnel RK50") << "the converter stayed there throughout";
+}
+
+TEST_F(PanelProgram, LetsCommandsAndTheTaskbarsMessageThroughFromLowerIntegrity)
+{
+    rk50simResetLookedUpCalls();
+    startPanel();
+    RK50SIM_LOOKED_UP_CALLS calls = {};
+    rk50simReadLookedUpCalls(&calls);
+    // "TaskbarCreated" first, WM_COMMAND last; the record keeps the last call.
+    EXPECT_EQ(calls.messageFilterCalls, 2) << "ChangeWindowMessageFilterEx looked up and called";
+    EXPECT_EQ(calls.messageFilterWindow, static_cast<LONG>(reinterpret_cast<LONG_PTR>(window_)));
+    EXPECT_EQ(calls.messageFilterMessage, static_cast<LONG>(WM_COMMAND));
+    EXPECT_EQ(calls.messageFilterAction, static_cast<LONG>(MSGFLT_ALLOW));
 }
 
 }  // namespace

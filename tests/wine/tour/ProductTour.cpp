@@ -277,13 +277,6 @@ void ProductTour::prepare()
 
     removeDriverState();
     paneltest::clearPanelProfile();
-    if (options_.outputDepthMs) {
-        // The driver's own setting: how far ahead of the host's block it plays.
-        const std::string depth = std::to_string(options_.outputDepthMs);
-        log_.check(WriteProfileStringA("VarnelRK50AsioDrv", "OutputDepthMs", depth.c_str()) != FALSE,
-                   "the driver's output depth " + depth + " ms");
-        log_.note("the driver's output depth: " + depth + " ms (OutputDepthMs)");
-    }
     deleteTree(app());
     CreateDirectoryA(app().c_str(), nullptr);
     log_.check(CreateDirectoryA(driverFolder().c_str(), nullptr) != FALSE, "application folder " + app());
@@ -388,6 +381,15 @@ void ProductTour::install()
         std::string error;
         log_.check(createDevice({kConverterDevice, kConverterHardwareId, L"rk50.inf"}, error),
                    "Plug and Play installs the converter from rk50.inf", error);
+    }
+    if (options_.outputDepthMs) {
+        // The driver's own setting: how far ahead of the host's block it plays.
+        // Written after the install, which maps the driver's profile section
+        // to the user's registry.
+        const std::string depth = std::to_string(options_.outputDepthMs);
+        log_.check(WriteProfileStringA("VarnelRK50AsioDrv", "OutputDepthMs", depth.c_str()) != FALSE,
+                   "the driver's output depth " + depth + " ms");
+        log_.note("the driver's output depth: " + depth + " ms (OutputDepthMs)");
     }
     log_.note("DevicePath: " + devicePath);
     for (const Width& width : widths_)
@@ -623,6 +625,11 @@ void ProductTour::restore()
                         devicePathBefore_.c_str(), static_cast<DWORD>(devicePathBefore_.size() + 1));
     removeDriverState();
     paneltest::clearPanelProfile();
+    // The settings the mapped profile sections left in the user's registry.
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Brevant\\Varnel RK50");
+    RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kIniFileMappingKey, "VarnelRK50AsioDrv");
+    RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kIniFileMappingKey, "VarnelRK50AsioCPL");
+    deleteScheduledTask(kLogonTaskName);
     removeDevice(kEarlierDevice);
     removeDevice(kConverterDevice);
     SetupUninstallOEMInfW(L"rk50.inf", SUOI_FORCEDELETE, nullptr);
