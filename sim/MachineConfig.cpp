@@ -71,17 +71,10 @@ bool parseDecimal64(const std::string& text, long long maximum, long long& value
 
 bool parseDecimal(const std::string& text, long maximum, long& value)
 {
-    if (text.empty() || text.size() > 9)
+    long long wide = 0;
+    if (text.size() > 9 || !parseDecimal64(text, maximum, wide))
         return false;
-    long result = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        result = result * 10 + (c - '0');
-    }
-    if (result > maximum)
-        return false;
-    value = result;
+    value = static_cast<long>(wide);
     return true;
 }
 
