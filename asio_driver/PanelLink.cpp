@@ -41,6 +41,15 @@ bool PanelLink::ownsState() const
     return connected() && !(processes_ && processes_->streamsElsewhere());
 }
 
+void PanelLink::writeBufferSizes(int preferredFrames)
+{
+    AsioStatusBlock* view = block_.view;
+    view->minBufferSize = kMinBufferFrames;
+    view->maxBufferSize = kMaxBufferFrames;
+    view->preferredBufferSize = preferredFrames;
+    view->bufferGranularity = kBufferGranularity;
+}
+
 PanelSettings PanelLink::settings() const
 {
     PanelSettings settings = {};
@@ -77,10 +86,7 @@ void PanelLink::publishLoaded(int sampleRate, int sampleBits, int preferredFrame
     }
     view->sampleRate = sampleRate;
     view->bitsPerSample = sampleBits;
-    view->minBufferSize = kMinBufferFrames;
-    view->maxBufferSize = kMaxBufferFrames;
-    view->preferredBufferSize = preferredFrames;
-    view->bufferGranularity = kBufferGranularity;
+    writeBufferSizes(preferredFrames);
     notify(ASIOWM_DRVLOAD);
 }
 
@@ -114,13 +120,8 @@ void PanelLink::publishBufferSizes(int preferredFrames)
 {
     if (!connected())
         return;
-    if (ownsState()) {
-        AsioStatusBlock* view = block_.view;
-        view->minBufferSize = kMinBufferFrames;
-        view->maxBufferSize = kMaxBufferFrames;
-        view->preferredBufferSize = preferredFrames;
-        view->bufferGranularity = kBufferGranularity;
-    }
+    if (ownsState())
+        writeBufferSizes(preferredFrames);
     notify(ASIOWM_GETBUFSIZE);
 }
 

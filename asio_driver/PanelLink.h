@@ -71,6 +71,8 @@ public:
 private:
     // Connected, and no other process streams.
     bool ownsState() const;
+    // The sizes a host may choose from; only with the state owned.
+    void writeBufferSizes(int preferredFrames);
 
     StatusBlockMapping block_;
     const DriverProcesses* processes_ = nullptr;
