@@ -218,15 +218,7 @@ TEST_F(RealMachine, ReplugOnOtherDeviceNumbersStreamsThroughTheConverter)
 // stream: one switch per converter block, no storm, no request.
 TEST_F(RealMachine, OutputPositionsThatWrapEarlyKeepOneSwitchPerBlock)
 {
-    const long long halfSecond = 24000;
-    const struct {
-        const char* what;
-        std::string extra;
-    } cases[] = {
-        {"bytes", "position_units = bytes\nclock_start_frames = " + std::to_string((1ll << 32) / 6 - halfSecond) + "\n"},
-        {"bits counter", "position_counter_bits = 32\nclock_start_frames = " + std::to_string((1ll << 32) / 48 - halfSecond) + "\n"},
-        {"frames", "clock_start_frames = " + std::to_string((1ll << 32) - halfSecond) + "\n"},
-    };
+    const std::vector<rk50test::PositionWrap> cases = rk50test::earlyPositionWraps();
     host_.answerResync = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -234,7 +226,7 @@ TEST_F(RealMachine, OutputPositionsThatWrapEarlyKeepOneSwitchPerBlock)
         host_.switches = 0;
         host_.resyncRequests = 0;
         host_.resetRequests = 0;
-        const std::string machine = converterMachine(c.extra);
+        const std::string machine = converterMachine(c.machineLines);
         useMachine(&machine);
         setProfileBits(24);
         initDriver();

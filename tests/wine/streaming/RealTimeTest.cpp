@@ -316,16 +316,8 @@ TEST_F(RealTime, LostInputKeepsOneSwitchPerBlockAndTheRoundTrip)
 // that wraps at 2^32 frames, and one that does not start at 0.
 TEST_F(RealTime, PositionsThatWrapEarlyKeepTheLoopClean)
 {
-    const long long halfSecond = 24000;
-    const struct {
-        const char* what;
-        std::string extra;
-    } cases[] = {
-        {"bytes", "position_units = bytes\nclock_start_frames = " + std::to_string((1ll << 32) / 6 - halfSecond) + "\n"},
-        {"bits counter", "position_counter_bits = 32\nclock_start_frames = " + std::to_string((1ll << 32) / 48 - halfSecond) + "\n"},
-        {"frames", "clock_start_frames = " + std::to_string((1ll << 32) - halfSecond) + "\n"},
-        {"frames from far in", "clock_start_frames = 1000000\n"},
-    };
+    std::vector<rk50test::PositionWrap> cases = rk50test::earlyPositionWraps();
+    cases.push_back({"frames from far in", "clock_start_frames = 1000000\n"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         release();
@@ -334,7 +326,7 @@ TEST_F(RealTime, PositionsThatWrapEarlyKeepTheLoopClean)
         host_.resetRequests = 0;
         host_.answerResync = true;
         LoopResult result;
-        loop(48000, 256, 0, 1500, c.extra, nullptr, result);
+        loop(48000, 256, 0, 1500, c.machineLines, nullptr, result);
         ASSERT_TRUE(result.clicks.found) << "no click came back";
         EXPECT_EQ(result.clicks.minFrames, result.inputLatency + result.outputLatency + kLoopbackDelay);
         EXPECT_EQ(result.clicks.maxFrames, result.clicks.minFrames);

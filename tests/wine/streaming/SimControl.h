@@ -7,9 +7,30 @@
 
 #include <windows.h>
 
+#include <string>
 #include <type_traits>
+#include <vector>
 
 namespace rk50test {
+
+// Machine-file lines that make the converter's position answers wrap half a
+// second into a 48 kHz, 24-bit stream: in bytes, from a 32-bit count of bits,
+// and at 2^32 frames.
+struct PositionWrap {
+    const char* what;
+    std::string machineLines;
+};
+
+inline std::vector<PositionWrap> earlyPositionWraps()
+{
+    const long long halfSecond = 24000;
+    const auto startAt = [](long long frames) { return "clock_start_frames = " + std::to_string(frames) + "\n"; };
+    return {
+        {"bytes", "position_units = bytes\n" + startAt((1ll << 32) / 6 - halfSecond)},
+        {"bits counter", "position_counter_bits = 32\n" + startAt((1ll << 32) / 48 - halfSecond)},
+        {"frames", startAt((1ll << 32) - halfSecond)},
+    };
+}
 
 struct SimControl {
     decltype(&rk50simSetPlugged) setPlugged = nullptr;
