@@ -1,5 +1,7 @@
 #include "DriverProcesses.h"
 
+#include "shared/NamedObjectSecurity.h"
+
 namespace rk50 {
 
 namespace {
@@ -43,8 +45,14 @@ bool DriverProcesses::enter()
 {
     if (table_)
         return entry_ >= 0;
-    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(DriverProcessTable),
-                                        kDriverProcessesName);
+    // Opened first: the table's security admits the user's other processes
+    // to read and write it, not to the full access a create call asks for.
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ | FILE_MAP_WRITE, FALSE, kDriverProcessesName);
+    if (!mapping) {
+        NamedObjectSecurity security;
+        mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, security.Attributes(), PAGE_READWRITE, 0,
+                                     sizeof(DriverProcessTable), kDriverProcessesName);
+    }
     if (!mapping)
         return false;
     void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(DriverProcessTable));

@@ -115,7 +115,7 @@ TEST(NamedObjectSecurity, StatusBlockMadeByThePanel)
     panel.CloseStatusBlock();
 }
 
-TEST(NamedObjectSecurity, StatusBlockAndPortRingsMadeByTheDriver)
+TEST(NamedObjectSecurity, StatusBlockPortRingsAndProcessTableMadeByTheDriver)
 {
     rk50test::removeDriverState();
     SetEnvironmentVariableA("RK50SIM_CONFIG", nullptr);  // the built-in converter
@@ -130,6 +130,7 @@ TEST(NamedObjectSecurity, StatusBlockAndPortRingsMadeByTheDriver)
     ASSERT_EQ(asio->init(nullptr), ASIOTrue) << "the simulated converter";
     expectOpenToTheInteractiveUserOnly("Varnel_RK50_ASIO_In_0");
     expectOpenToTheInteractiveUserOnly("Varnel_RK50_ASIO_Out_0");
+    expectOpenToTheInteractiveUserOnly("Varnel_RK50_ASIO_Processes");
     EXPECT_EQ(asio->Release(), 0u);
     CoUninitialize();
     rk50test::removeDriverState();
