@@ -198,8 +198,10 @@ void PanelLink::notify(unsigned code)
     if (panel == hungWindow.load() && GetTickCount() - hungSince.load() < kHungWindowRestMs)
         return;
     DWORD_PTR answer = 0;
+    // As SendMessageA did, the host's thread still answers messages sent to
+    // its own windows while it waits.
     if (SendMessageTimeoutA(panel, WM_COMMAND, static_cast<WPARAM>(code & 0xFFFF), 0,
-                            SMTO_ABORTIFHUNG | SMTO_BLOCK, kPanelAnswerMs, &answer)) {
+                            SMTO_NORMAL | SMTO_ABORTIFHUNG, kPanelAnswerMs, &answer)) {
         hungWindow = nullptr;
         return;
     }
