@@ -2,14 +2,17 @@
 # panel, loopback streams with the panel's settings changed in between,
 # uninstall) in a Wine virtual desktop, its progress shown as it goes, then
 # the loopback picture drawn with gnuplot.
-#   demo-in-prefix.sh TOUR_BUILD OUT [BIN64]
+#   demo-in-prefix.sh TOUR_BUILD OUT SETUP [BIN64]
 #     TOUR_BUILD  the build whose bin/sim/product_tour.exe runs
 #     OUT         where the tour leaves what it made
+#     SETUP       the simulator package that installs and removes the
+#                 product; "" : the tour lays out the files itself
 #     BIN64       the 64-bit build's bin folder: the tour of both widths
 set -u
 build="$1"
 out="$2"
-bin64="${3:-}"
+setup="${3:-}"
+bin64="${4:-}"
 seconds=${DEMO_SECONDS:-4}
 depth=${DEMO_DEPTH:-120}
 mkdir -p "$out"
@@ -20,8 +23,9 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 widths=()
 [ -z "$bin64" ] || widths=(--bin64 "$(windows_path "$bin64")")
+[ -z "$setup" ] || widths+=(--setup "$(windows_path "$setup")")
 "$WINELOADER" explorer /desktop=RK50Demo,1024x768 "$(windows_path "$build/bin/sim/product_tour.exe")" \
-    "$(windows_path "$out")" --seconds "$seconds" --output-depth "$depth" "${widths[@]}" >"$out/explorer.txt" 2>&1 &
+    "$(windows_path "$out")" --seconds "$seconds" --output-depth "$depth" ${widths[@]+"${widths[@]}"} >"$out/explorer.txt" 2>&1 &
 
 # The tour's progress lines as they come, until its verdict (or 3 minutes).
 shown=0
