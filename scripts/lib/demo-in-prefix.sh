@@ -1,7 +1,9 @@
 # Runs inside the demo's Wine prefix: the product tour (install, the tray
 # panel, loopback streams with the panel's settings changed in between,
 # uninstall) in a Wine virtual desktop, its progress shown as it goes, then
-# the loopback picture drawn with gnuplot.
+# the loopback picture drawn with gnuplot. With SETUP in a 32-bit prefix, then
+# the setup's wizard driven by keys once (a picture of each page), and the
+# product it installed removed again.
 #   demo-in-prefix.sh TOUR_BUILD OUT SETUP [BIN64]
 #     TOUR_BUILD  the build whose bin/sim/product_tour.exe runs
 #     OUT         where the tour leaves what it made
@@ -60,4 +62,21 @@ if [ -n "$run" ] && [ -f "$out/loopback-$run.dat" ]; then
 fi
 echo "played and recorded: $(cd "$out" && ls played-*.wav recorded-*.wav 2>/dev/null | tr '\n' ' ')"
 echo "panel pictures: $(cd "$out" && ls panel-*.png desktop-*.png 2>/dev/null | tr '\n' ' ')"
+
+if [ -n "$setup" ] && [ "$WINEARCH" = win32 ]; then
+    # The wizard comes up in the prefix's own desktop, under the pointer once
+    # the tour's desktop has closed.
+    for _ in $(seq 100); do
+        xwininfo -root -children 2>/dev/null | grep -q '"RK50Demo - Wine desktop"' || break
+        sleep 0.2
+    done
+    source "$(dirname "${BASH_SOURCE[0]}")/package.sh"
+    export PACKAGE_LOG="$out/wizard-wine.txt" PACKAGE_PROBE="$build/bin/package_probe.exe"
+    : >"$PACKAGE_LOG"
+    echo "the setup's wizard, driven by keys:"
+    package_wizard "$setup" "$out" 'C:\Program Files\Varnel RK50\'
+    package_check "removed again (the entry's QuietUninstallString)" package_uninstall
+    [ $PACKAGE_FAILURES -eq 0 ] || rc=1
+    echo "wizard pictures: $(cd "$out" && ls wizard-*.png 2>/dev/null | tr '\n' ' ')"
+fi
 exit $rc

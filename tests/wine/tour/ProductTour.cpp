@@ -298,7 +298,8 @@ private:
 
 void ProductTour::prepare()
 {
-    log_.begin(bySetup() ? "a fresh machine, the converter plugged" : "a fresh machine, the product laid out, converter plugged");
+    log_.begin(bySetup() ? "a fresh machine, the converter plugged"
+                         : "a fresh machine, the product laid out, converter plugged");
     is64Bit_ = windowsIs64Bit();
     driverSteps_ = !is64Bit_;
     // Windows 7: every step of the installer runs, and the panel finds the
@@ -399,7 +400,7 @@ void ProductTour::layOutFiles()
 void ProductTour::install()
 {
     if (bySetup()) {
-        log_.begin("the setup package installs silently (/S): files, entry, the installer's /A /O /C");
+        log_.begin("the setup package installs silently (/S)");
         installBySetup();
     } else {
         log_.begin("install: /A /O /C and the driver switches");
@@ -674,7 +675,7 @@ void ProductTour::changeSettingsOnThePanel()
 void ProductTour::uninstall()
 {
     if (bySetup()) {
-        log_.begin("uninstall: the entry's QuietUninstallString, the installer's /U /A /O");
+        log_.begin("uninstall: the entry's QuietUninstallString");
         uninstallBySetup();
     } else {
         log_.begin("uninstall: /U /A /O and the driver switches");
