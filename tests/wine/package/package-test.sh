@@ -24,27 +24,9 @@ source "$root/scripts/lib/package.sh"
 mkdir -p "$out"
 export PACKAGE_LOG="$out/wine.txt"
 : >"$PACKAGE_LOG"
-probe_program="$build_i686/bin/package_probe.exe"
-# probe ARGS...: package_probe's answer, through a file (never a pipe from Wine).
-probe() {
-    local answer rc=0
-    answer=$(mktemp)
-    "$WINELOADER" "$probe_program" "$@" >"$answer" 2>&1 || rc=$?
-    tr -d '\r' <"$answer"
-    rm -f "$answer"
-    return $rc
-}
-
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-    local what=$1; shift
-    if "$@"; then
-        echo "  ok    $what"
-    else
-        echo "  FAIL  $what"
-        failures=$((failures + 1))
-    fi
-}
+export PACKAGE_PROBE="$build_i686/bin/package_probe.exe"
+probe() { package_probe "$@"; }
+check() { package_check "$@"; }
 same() { [ "$1" = "$2" ] || { echo "        got \"$1\", expected \"$2\""; return 1; }; }
 same_ignoring_case() { same "${1,,}" "${2,,}"; }
 value() { package_registry_value "$@" || echo "<absent>"; }
@@ -233,62 +215,12 @@ folder=${first:-$folder}
 
 if [ $wine64 -eq 0 ]; then
     echo "the wizard, driven by keys (pictures in $out):"
-    title="Varnel RK50 Software Package Setup"
-    shot() { import -window root "$out/$1" >>"$PACKAGE_LOG" 2>&1; }
-    # page BUTTON SECONDS: waits for the page whose default button reads
-    # BUTTON, then clicks the wizard's caption until it is the active window,
-    # as a user would before typing: the control panel the installer starts
-    # may take the keyboard.
-    page() {
-        local frame attempt
-        frame=$(probe button "$title" "$1" "$2") || { echo "        $frame"; return 1; }
-        local left top right bottom
-        read -r left top right bottom <<<"$frame"
-        for attempt in 1 2 3 4 5; do
-            xdotool mousemove $(((left + right) / 2)) $((top + 8)) click 1
-            sleep 0.5
-            probe front "$title" && return 0
-        done
-        echo "        the wizard does not become the active window"
-        return 1
-    }
-    # Keys go to the X window under the pointer: the prefix's virtual desktop.
-    xdotool mousemove 5 5 >>"$PACKAGE_LOG" 2>&1
-    "$WINELOADER" "$setup" >>"$PACKAGE_LOG" 2>&1 &
-    wizard=$!
-    check "welcome page" page "Next >" 30
-    shot wizard-1-welcome.png
-    xdotool key Return
-    check "folder page" page "Install" 10
-    shot wizard-2-folder.png
-    # A folder the assistant could not use is refused with a message.
-    xdotool key Home shift+End
-    xdotool type 'C:\Audio 100%'
-    xdotool key Return
-    check "a refused folder: its message" page "OK" 10
-    shot wizard-3-refused-folder.png
-    xdotool key Return
-    check "a refused folder: back on the folder page" page "Install" 10
-    xdotool key Home shift+End
-    xdotool type "${folder%\\}"
-    xdotool key Return
-    sleep 2
-    shot wizard-4-progress.png
-    # The installer starts the panel: once its window is up it no longer
-    # comes up over the wizard.
-    probe panel 30 >/dev/null
-    sleep 1
-    check "finish page" page "Finish" 90
-    check "nothing installed into the refused folder" test ! -e "$(unix_path 'C:\Audio 100%')"
-    shot wizard-5-finish.png
-    xdotool key Return
-    timeout 30 tail --pid=$wizard -f /dev/null
-    check "the wizard ends" eval '! kill -0 $wizard 2>/dev/null'
+    package_wizard "$setup" "$out" "$folder"
     check_installed
     echo "quiet uninstall after the wizard:"
     check "package_uninstall" package_uninstall
     check_removed
 fi
 
-[ $failures -eq 0 ] && echo "package test ($WINEARCH): passed" || echo "package test ($WINEARCH): $failures failed"
-[ $failures -eq 0 ]
+[ $PACKAGE_FAILURES -eq 0 ] && echo "package test ($WINEARCH): passed" || echo "package test ($WINEARCH): $PACKAGE_FAILURES failed"
+[ $PACKAGE_FAILURES -eq 0 ]

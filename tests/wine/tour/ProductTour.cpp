@@ -8,6 +8,9 @@
 //   5. buffer size and sample width changed on the panel; the next stream
 //      uses them
 //   6. the installer uninstalls ("/U /A /O" and the driver switches)
+// With --setup the setup package (its simulator flavour) places the files and
+// runs the installer silently in step 2, and its uninstall entry's
+// QuietUninstallString removes the product in the last step.
 // With --bin64 (the 32-bit tour on 64-bit Windows) the 64-bit driver and
 // simulator are laid out too, the installer registers both widths, a 64-bit
 // rk50host streams through its own driver before the panel's settings change
@@ -16,12 +19,15 @@
 // bin/sim beside the simulator and the installer's simulator flavour.
 //
 //   product_tour OUT_FOLDER [--seconds S] [--output-depth MS] [--restore] [--bin64 FOLDER]
+//                [--setup SETUP]
 //     OUT_FOLDER  progress (tour.txt), pictures, WAV files, rk50host's output
 //     --seconds   length of each loopback stream (default 4)
 //     --output-depth  the driver's output depth setting (OutputDepthMs), else its default
 //     --restore   put the prefix back as it was (the test run's shared prefix)
 //     --bin64     the 64-bit build's bin folder (its rk50host, and in sim\ its
 //                 driver and simulator)
+//     --setup     the setup package (VarnelRK50Setup.exe of the simulator
+//                 flavours): it installs into the 32-bit program files folder
 //
 // Ends with "tour: passed" or "tour: failed" in tour.txt, and exit code 0 or 1.
 #include "PanelRemote.h"
@@ -88,6 +94,7 @@ struct Options {
     int outputDepthMs = 0;  // 0: the driver's default
     bool restore = false;
     std::string bin64;  // with a trailing backslash; empty: one width
+    std::string setup;  // the setup package; empty: the files laid out by the tour
 };
 
 bool parseOptions(int argc, char** argv, Options& options)
@@ -108,6 +115,10 @@ bool parseOptions(int argc, char** argv, Options& options)
                 return false;
             if (options.bin64.back() != '\\')
                 options.bin64 += '\\';
+        } else if (strcmp(argv[i], "--setup") == 0 && i + 1 < argc) {
+            options.setup = argv[++i];
+            if (options.setup.empty() || options.setup.find('"') != std::string::npos)
+                return false;
         } else if (strcmp(argv[i], "--output-depth") == 0 && i + 1 < argc) {
             options.outputDepthMs = atoi(argv[++i]);
             if (options.outputDepthMs < 10 || options.outputDepthMs > 250)
@@ -170,6 +181,22 @@ struct Width {
     std::string host;
 };
 
+// The setup package's entry in "Programs and Features" (its 32-bit view).
+const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Varnel RK50 Software Package";
+
+// Where the setup package installs by default: the 32-bit program files
+// folder ("C:\Program Files (x86)" on 64-bit Windows).
+std::string setupAppFolder()
+{
+    for (const char* name : {"ProgramFiles(x86)", "ProgramFiles"}) {
+        char folder[MAX_PATH] = "";
+        const DWORD length = GetEnvironmentVariableA(name, folder, sizeof folder);
+        if (length > 0 && length < sizeof folder)
+            return std::string(folder) + "\\Varnel RK50\\";
+    }
+    return kAppFolder;
+}
+
 const char kClassKey[] = "SOFTWARE\\Classes\\CLSID\\{7B3E5C21-4A9D-4F62-9C1B-52D0A7E6F3B4}";
 const char kInprocKey[] = "SOFTWARE\\Classes\\CLSID\\{7B3E5C21-4A9D-4F62-9C1B-52D0A7E6F3B4}\\InprocServer32";
 
@@ -182,7 +209,8 @@ std::string driverFileInSystem()
 
 class ProductTour {
 public:
-    ProductTour(const Options& options, tour::TourLog& log) : options_(options), log_(log), bin_(binFolder())
+    ProductTour(const Options& options, tour::TourLog& log)
+        : options_(options), log_(log), bin_(binFolder()), app_(options.setup.empty() ? kAppFolder : setupAppFolder())
     {
         own_ = {sizeof(void*) == 8 ? "64-bit" : "32-bit", sizeof(void*) == 8 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY,
                 rk50::kAsioDriverFile, bin_ + "..\\rk50host.exe"};
@@ -222,12 +250,17 @@ public:
 
 private:
     bool bothWidths() const { return widths_.size() > 1; }
-    std::string app() const { return kAppFolder; }
+    bool bySetup() const { return !options_.setup.empty(); }
+    std::string app() const { return app_; }
     std::string driverFolder() const { return app() + "Driver\\"; }
     std::string out(const std::string& name) const { return options_.out + name; }
 
     void prepare();
+    // The product's files in the application folder, as the tour lays them out.
+    void layOutFiles();
     void install();
+    // The setup package run silently: the files it placed and its entry.
+    void installBySetup();
     void panelInTheTray();
     // One loopback run of the width's rk50host, watched on the panel (its
     // picture then taken); expectBuffer 0: the driver's own choice.
@@ -236,6 +269,8 @@ private:
     void checkRegistrations(bool installed);
     void changeSettingsOnThePanel();
     void uninstall();
+    // The entry's QuietUninstallString run, until the entry is gone.
+    void uninstallBySetup();
 
     void shot(const std::string& name)
     {
@@ -245,6 +280,7 @@ private:
     Options options_;
     tour::TourLog& log_;
     std::string bin_;
+    std::string app_;  // with a trailing backslash
     Width own_;
     Width wide_;
     std::vector<Width> widths_;
@@ -262,7 +298,8 @@ private:
 
 void ProductTour::prepare()
 {
-    log_.begin("a fresh machine, the product laid out, converter plugged");
+    log_.begin(bySetup() ? "a fresh machine, the converter plugged"
+                         : "a fresh machine, the product laid out, converter plugged");
     is64Bit_ = windowsIs64Bit();
     driverSteps_ = !is64Bit_;
     // Windows 7: every step of the installer runs, and the panel finds the
@@ -277,29 +314,13 @@ void ProductTour::prepare()
 
     removeDriverState();
     paneltest::clearPanelProfile();
-    deleteTree(app());
-    CreateDirectoryA(app().c_str(), nullptr);
-    log_.check(CreateDirectoryA(driverFolder().c_str(), nullptr) != FALSE, "application folder " + app());
-    // The product's two programs (their simulator flavours, which meet the
-    // simulated converter), and the simulator beside them; with both widths
-    // also the 64-bit driver and its simulator.
-    std::string files;
-    for (const char* file : {"VarnelRK50ACPL.exe", rk50::kAsioDriverFile, RK50SIM_FILE_NAME}) {
-        log_.check(copyInto(bin_ + file, app() + file), std::string("copied ") + file);
-        files += std::string(file) + ", ";
+    if (bySetup()) {
+        log_.check(!fileExists(app() + "VarnelRK50ACPL.exe") && !viewKeyExists(KEY_WOW64_32KEY, kUninstallKey),
+                   "not installed yet: no " + app() + ", no entry in \"Programs and Features\"");
+        log_.note("the setup package: " + options_.setup);
+    } else {
+        layOutFiles();
     }
-    if (bothWidths()) {
-        for (const char* file : {rk50::kAsioDriverFile64, "rk50sim64.dll"}) {
-            log_.check(copyInto(options_.bin64 + "sim\\" + file, app() + file), std::string("copied ") + file);
-            files += std::string(file) + ", ";
-        }
-    }
-    log_.check(writeFile(driverFolder() + "rk50.inf", driverPackageInf(kMarker, kDriverFile, "12")) &&
-                   writeFile(driverFolder() + kDriverFile, "stand-in for the converter's kernel driver\r\n"),
-               "driver package in Driver\\");
-    log_.check(RegSetKeyValueA(HKEY_LOCAL_MACHINE, kPackageKey, "VarnelRK50ACPLAppPath", REG_SZ, kAppFolder,
-                               sizeof kAppFolder) == ERROR_SUCCESS,
-               "VarnelRK50ACPLAppPath written");
     // As on Windows, where the driver search path and the policies key are
     // always there (a fresh Wine prefix has neither).
     if (registryText(kCurrentVersionKey, "DevicePath") == "<absent>") {
@@ -338,17 +359,49 @@ void ProductTour::prepare()
     policyBefore_ = registryText(kPolicyKey, "AllSigningEqual");
     log_.check(readRegistryString(HKEY_LOCAL_MACHINE, kRunKey, "VarnelRK50ACPL").empty(), "no Run value yet");
     checkRegistrations(false);
-    log_.note("application folder \"" + app() + "\": " + files + "Driver\\");
     log_.end();
+}
+
+void ProductTour::layOutFiles()
+{
+    deleteTree(app());
+    CreateDirectoryA(app().c_str(), nullptr);
+    log_.check(CreateDirectoryA(driverFolder().c_str(), nullptr) != FALSE, "application folder " + app());
+    // The product's two programs (their simulator flavours, which meet the
+    // simulated converter), and the simulator beside them; with both widths
+    // also the 64-bit driver and its simulator.
+    std::string files;
+    for (const char* file : {"VarnelRK50ACPL.exe", rk50::kAsioDriverFile, RK50SIM_FILE_NAME}) {
+        log_.check(copyInto(bin_ + file, app() + file), std::string("copied ") + file);
+        files += std::string(file) + ", ";
+    }
+    if (bothWidths()) {
+        for (const char* file : {rk50::kAsioDriverFile64, "rk50sim64.dll"}) {
+            log_.check(copyInto(options_.bin64 + "sim\\" + file, app() + file), std::string("copied ") + file);
+            files += std::string(file) + ", ";
+        }
+    }
+    log_.check(writeFile(driverFolder() + "rk50.inf", driverPackageInf(kMarker, kDriverFile, "12")) &&
+                   writeFile(driverFolder() + kDriverFile, "stand-in for the converter's kernel driver\r\n"),
+               "driver package in Driver\\");
+    log_.check(RegSetKeyValueA(HKEY_LOCAL_MACHINE, kPackageKey, "VarnelRK50ACPLAppPath", REG_SZ, kAppFolder,
+                               sizeof kAppFolder) == ERROR_SUCCESS,
+               "VarnelRK50ACPLAppPath written");
+    log_.note("application folder \"" + app() + "\": " + files + "Driver\\");
 }
 
 void ProductTour::install()
 {
-    log_.begin("install: /A /O /C and the driver switches");
-    const std::string arguments = std::string(kHardwareId) + ", /S" + kMarker + ", /D\"" + driverFolder() +
-                                  "rk50.inf\", /A /O /C";
-    log_.note("VarnelRK50InstAsst.exe " + arguments);
-    log_.check(runInstaller(arguments) == 0, "the installer ends with 0");
+    if (bySetup()) {
+        log_.begin("the setup package installs silently (/S)");
+        installBySetup();
+    } else {
+        log_.begin("install: /A /O /C and the driver switches");
+        const std::string arguments = std::string(kHardwareId) + ", /S" + kMarker + ", /D\"" + driverFolder() +
+                                      "rk50.inf\", /A /O /C";
+        log_.note("VarnelRK50InstAsst.exe " + arguments);
+        log_.check(runInstaller(arguments) == 0, "the installer ends with 0");
+    }
 
     const std::string entry = upperCase(app()) + "DRIVER";
     const std::string devicePath = registryText(kCurrentVersionKey, "DevicePath");
@@ -396,6 +449,48 @@ void ProductTour::install()
         log_.note("ASIO driver " + clsid_ + ", " + width.label + " view -> " +
                   readViewString(width.view, kInprocKey, nullptr));
     log_.end();
+}
+
+void ProductTour::installBySetup()
+{
+    const std::string command = "\"" + options_.setup + "\" /S";
+    log_.note(command);
+    const DWORD code = runProcess(command, 180000);
+    log_.check(code == 0, "VarnelRK50Setup.exe /S ends with 0", std::to_string(static_cast<int>(code)));
+
+    std::vector<std::string> files = {"VarnelRK50ACPL.exe", rk50::kAsioDriverFile, "VarnelRK50InstAsst.exe",
+                                      "rk50sim.dll", "rk50simctl.exe", "Driver\\rk50.inf",
+                                      std::string("Driver\\") + kDriverFile, "Uninstall.exe"};
+    if (is64Bit_) {
+        files.push_back(rk50::kAsioDriverFile64);
+        files.push_back("rk50sim64.dll");
+    }
+    std::string missing;
+    for (const std::string& file : files) {
+        if (!fileExists(app() + file))
+            missing += file + " ";
+    }
+    log_.check(missing.empty(), "the files placed in " + app(), "missing: " + missing);
+    if (!is64Bit_)
+        log_.check(!fileExists(app() + rk50::kAsioDriverFile64), "no 64-bit driver on 32-bit Windows");
+    const std::string appPath = readViewString(KEY_WOW64_32KEY, kPackageKey, "VarnelRK50ACPLAppPath");
+    log_.check(appPath == app(), "VarnelRK50ACPLAppPath names the folder", appPath);
+
+    const std::string location = app().substr(0, app().size() - 1);
+    const struct {
+        const char* name;
+        std::string expected;
+    } entry[] = {{"DisplayName", "Varnel RK50 Software Package"},
+                 {"Publisher", "Brevant"},
+                 {"InstallLocation", location},
+                 {"UninstallString", "\"" + location + "\\Uninstall.exe\""},
+                 {"QuietUninstallString", "\"" + location + "\\Uninstall.exe\" /S"}};
+    for (const auto& value : entry) {
+        const std::string got = readViewString(KEY_WOW64_32KEY, kUninstallKey, value.name);
+        log_.check(got == value.expected, std::string("entry in \"Programs and Features\": ") + value.name, got);
+    }
+    log_.note("application folder \"" + app() + "\": " + std::to_string(files.size()) + " files, " +
+              "entry \"Varnel RK50 Software Package\"");
 }
 
 void ProductTour::panelInTheTray()
@@ -581,10 +676,15 @@ void ProductTour::changeSettingsOnThePanel()
 
 void ProductTour::uninstall()
 {
-    log_.begin("uninstall: /U /A /O and the driver switches");
-    const std::string arguments = std::string("/U ") + kHardwareId + ", /S" + kMarker + ", /A /O";
-    log_.note("VarnelRK50InstAsst.exe " + arguments);
-    log_.check(runInstaller(arguments) == 0, "the installer ends with 0");
+    if (bySetup()) {
+        log_.begin("uninstall: the entry's QuietUninstallString");
+        uninstallBySetup();
+    } else {
+        log_.begin("uninstall: /U /A /O and the driver switches");
+        const std::string arguments = std::string("/U ") + kHardwareId + ", /S" + kMarker + ", /A /O";
+        log_.note("VarnelRK50InstAsst.exe " + arguments);
+        log_.check(runInstaller(arguments) == 0, "the installer ends with 0");
+    }
     log_.check(waitForWindow(rk50::kPanelWindowTitle, false) == nullptr, "the control panel has ended");
     log_.check(paneltest::simPanelState().trayIconShown == 0, "its tray icon is gone");
     log_.check(readRegistryString(HKEY_LOCAL_MACHINE, kRunKey, "VarnelRK50ACPL").empty(), "Run value removed");
@@ -601,12 +701,28 @@ void ProductTour::uninstall()
     } else {
         log_.check(policy == policyBefore_, "64-bit: AllSigningEqual untouched", policy);
     }
-    log_.check(fileExists(app() + rk50::kAsioDriverFile) && fileExists(driverFolder() + "rk50.inf"),
-               "the product's files stay for the setup package to remove");
+    if (bySetup()) {
+        log_.check(!fileExists(app()), "the application folder is gone");
+        log_.check(!viewKeyExists(KEY_WOW64_32KEY, kPackageKey), "VarnelRK50ACPLAppPath and its key are gone");
+    } else {
+        log_.check(fileExists(app() + rk50::kAsioDriverFile) && fileExists(driverFolder() + "rk50.inf"),
+                   "the product's files stay for the setup package to remove");
+    }
     log_.check(certificateInStore("Root", certificate_), "the certificate stays (no certificate step on uninstall)");
     log_.check(paneltest::saveScreen(out("desktop-6-uninstalled.png")), "picture desktop-6-uninstalled.png");
     log_.note("DevicePath: " + devicePath);
     log_.end();
+}
+
+void ProductTour::uninstallBySetup()
+{
+    const std::string quiet = readViewString(KEY_WOW64_32KEY, kUninstallKey, "QuietUninstallString");
+    log_.note(quiet);
+    const DWORD code = quiet.empty() ? 0xFFFFFFFF : runProcess(quiet, 120000);
+    log_.check(code == 0, "the QuietUninstallString ends with 0", std::to_string(static_cast<int>(code)));
+    // The uninstaller runs on from a copy of itself, and its entry goes last.
+    log_.check(waitFor([] { return !viewKeyExists(KEY_WOW64_32KEY, kUninstallKey); }, 120000),
+               "the entry is gone from \"Programs and Features\"");
 }
 
 // Puts the shared test prefix back as it was before the tour.
@@ -651,7 +767,8 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parseOptions(argc, argv, options)) {
-        fprintf(stderr, "usage: product_tour OUT_FOLDER [--seconds S] [--output-depth MS] [--restore] [--bin64 FOLDER]\n");
+        fprintf(stderr, "usage: product_tour OUT_FOLDER [--seconds S] [--output-depth MS] [--restore] [--bin64 FOLDER]"
+                        " [--setup SETUP]\n");
         return 2;
     }
     CreateDirectoryA(options.out.c_str(), nullptr);
