@@ -21,11 +21,6 @@ int inputBlocks(int frames, double rate, int capacity)
     return blocks < capacity ? blocks : capacity;
 }
 
-int normalizedOutputDepthMs(int ms)
-{
-    return ms >= kMinOutputDepthMs && ms <= kMaxOutputDepthMs ? ms : kDefaultOutputDepthMs;
-}
-
 long outputLeadFrames(int depthMs, int frames, double rate, int capacity)
 {
     long lead = static_cast<long>(rate * normalizedOutputDepthMs(depthMs) / 1000.0 + 0.5);

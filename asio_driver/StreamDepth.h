@@ -4,6 +4,8 @@
 // never less than the priming. No Windows call.
 #pragma once
 
+#include "../shared/OutputSafety.h"
+
 namespace rk50 {
 
 // The data area of one port ring mapping (PortRing.h): its slots, divided by
@@ -15,10 +17,6 @@ constexpr int kMaxRingBlocks = 256;
 // Recording buffers queued with the converter: at least this long.
 constexpr int kInputDepthMs = 200;
 constexpr int kMinInputBlocks = 4;
-// The output depth setting ("OutputDepthMs" in the driver's profile section).
-constexpr int kMinOutputDepthMs = 10;
-constexpr int kMaxOutputDepthMs = 250;
-constexpr int kDefaultOutputDepthMs = 80;
 // Output is never queued less than this many blocks ahead.
 constexpr int kPrimingBlocks = 4;
 // Blocks the output needs beyond its depth: the one being written, the one
@@ -31,9 +29,6 @@ int ringBlocks(int blockBytes);
 // Recording buffers to queue: kInputDepthMs worth, at least kMinInputBlocks,
 // at most what the ring holds.
 int inputBlocks(int frames, double rate, int capacity);
-
-// The setting as stored; anything outside the range gives the default.
-int normalizedOutputDepthMs(int ms);
 
 // Frames kept queued ahead of the host's block: the depth, at least the
 // priming, at most what the ring holds beside the spare blocks.

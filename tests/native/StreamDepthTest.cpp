@@ -85,3 +85,55 @@ TEST(OutputAlignment, LateBlocksAreCutOrDroppedEarlyOnesPadded)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace rk50;
+
+TEST(OutputSafety, LearnedDepthSnapsToAStep)
+{
+    const struct {
+        int stored, ms;
+    } cases[] = {{0, 20}, {19, 20}, {20, 20}, {21, 40}, {80, 80}, {100, 120}, {250, 250}, {251, 20}, {-80, 20}};
+    for (const auto& c : cases)
+        EXPECT_EQ(normalizedAutoDepthMs(c.stored), c.ms) << c.stored;
+    EXPECT_EQ(autoDepthAbove(20), 40);
+    EXPECT_EQ(autoDepthAbove(160), 250);
+    EXPECT_EQ(autoDepthAbove(250), 250);
+    EXPECT_EQ(autoDepthBelow(20), 20);
+    EXPECT_EQ(autoDepthBelow(120), 80);
+}
+
+TEST(OutputSafety, OneRaisePerGlitchBurst)
+{
+    AutoDepth depth;
+    const unsigned t0 = 0xFFFFFF00u;  // the tick count wraps during the stream
+    depth.begin(20, t0);
+    EXPECT_TRUE(depth.outputGlitch(t0 + 5000));
+    EXPECT_EQ(depth.depthMs(), 40);
+    // The same stall's aftermath: no second step.
+    EXPECT_FALSE(depth.outputGlitch(t0 + 5000 + 10));
+    EXPECT_FALSE(depth.outputGlitch(t0 + 5000 + kGlitchBurstMs - 1));
+    EXPECT_EQ(depth.depthMs(), 40);
+    // A glitch well after: the new depth was not enough.
+    EXPECT_TRUE(depth.outputGlitch(t0 + 5000 + kGlitchBurstMs + 200));
+    EXPECT_EQ(depth.depthMs(), 80);
+    EXPECT_EQ(depth.raises(), 2u);
+    EXPECT_EQ(depth.cleanMs(t0 + 5000 + kGlitchBurstMs + 700), 500u);
+
+    // The first glitch of a stream always counts, and the top stays.
+    depth.begin(250, 0);
+    EXPECT_FALSE(depth.outputGlitch(10));
+    EXPECT_EQ(depth.depthMs(), 250);
+    EXPECT_EQ(depth.raises(), 0u);
+}
+
+TEST(OutputSafety, LongCleanStreamTriesOneStepLowerNextTime)
+{
+    EXPECT_EQ(autoDepthForNextStart(80, kCleanStreamForLowerMs), 40);
+    EXPECT_EQ(autoDepthForNextStart(80, kCleanStreamForLowerMs - 1), 80);
+    EXPECT_EQ(autoDepthForNextStart(20, kCleanStreamForLowerMs * 2), 20);
+    EXPECT_EQ(autoDepthForNextStart(77, 0), 80) << "a stored odd value comes back as a step";
+}
+
+}  // namespace
