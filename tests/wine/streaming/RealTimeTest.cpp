@@ -41,6 +41,42 @@ std::string machineText(const std::string& extra)
            std::to_string(kLoopbackDelay) + "\n" + extra;
 }
 
+// Clicks of a train (interval, offset) sent in frames [from, to), looked for
+// exactly one round trip later: heard there, missing, or heard anywhere else
+// around them.
+struct ClickCount {
+    int atRoundTrip = 0;
+    int missing = 0;
+    int elsewhere = 0;
+};
+
+ClickCount countClicks(const std::vector<std::int32_t>& recorded, std::uint64_t interval, std::uint64_t offset,
+                       std::uint64_t from, std::uint64_t to, long roundTrip)
+{
+    ClickCount count;
+    const std::uint64_t firstClick = from > offset ? (from - offset + interval - 1) / interval : 0;
+    std::vector<std::uint64_t> expected;
+    for (std::uint64_t sent = offset + firstClick * interval; sent < to; sent += interval) {
+        const std::uint64_t back = sent + static_cast<std::uint64_t>(roundTrip);
+        if (back >= recorded.size())
+            break;
+        expected.push_back(back);
+        if (recorded[back] >= kClick / 2)
+            ++count.atRoundTrip;
+        else
+            ++count.missing;
+    }
+    if (expected.empty())
+        return count;
+    const std::uint64_t begin = expected.front() > interval / 2 ? expected.front() - interval / 2 : 0;
+    const std::uint64_t end = std::min<std::uint64_t>(expected.back() + interval / 2, recorded.size());
+    for (std::uint64_t i = begin; i < end; ++i) {
+        if (recorded[i] >= kClick / 2 && std::find(expected.begin(), expected.end(), i) == expected.end())
+            ++count.elsewhere;
+    }
+    return count;
+}
+
 struct LoopResult {
     long inputLatency = 0;
     long outputLatency = 0;
@@ -56,21 +92,22 @@ struct LoopResult {
     // then, and the clicks sent before and after the last change apart.
     long inputLatencyAfterChange = 0;
     long outputLatencyAfterChange = 0;
-    rk50host::LatencyResult clicksBeforeChange;
-    rk50host::LatencyResult clicksAfterChange;
+    ClickCount clicksBeforeChange;
+    ClickCount clicksAfterChange;
+    // The driver's output glitches in this stream when the latencies last changed.
+    std::uint32_t glitchesAtChange = 0;
 };
 
-// The clicks of the train sent from host block `firstBlock` on, and those
-// before, each measured on its own.
-void splitClicksAt(const std::vector<std::int32_t>& recorded, std::uint64_t interval, std::uint64_t offset,
-                   std::uint64_t changeFrame, LoopResult& result)
+// What the driver published of the stream's health.
+StreamHealthBlock streamHealth()
 {
-    const std::uint64_t k = changeFrame > offset ? (changeFrame - offset + interval - 1) / interval : 0;
-    const std::size_t firstClick = static_cast<std::size_t>(std::min<std::uint64_t>(offset + k * interval, recorded.size()));
-    const std::vector<std::int32_t> before(recorded.begin(), recorded.begin() + static_cast<std::ptrdiff_t>(firstClick));
-    const std::vector<std::int32_t> after(recorded.begin() + static_cast<std::ptrdiff_t>(firstClick), recorded.end());
-    result.clicksBeforeChange = rk50host::findClickLatency(before, interval, offset);
-    result.clicksAfterChange = rk50host::findClickLatency(after, interval, 0);
+    StreamHealthBlock copy = {};
+    rk50::StreamHealthMapping block;
+    if (rk50::openStreamHealthMapping(block)) {
+        EXPECT_EQ(rk50::readStreamHealth(block.view, block.viewBytes, copy), rk50::HealthRead::Ok);
+        rk50::closeStreamHealthMapping(block);
+    }
+    return copy;
 }
 
 LONGLONG counterNow()
@@ -130,6 +167,7 @@ protected:
         ASSERT_EQ(asio_->getLatencies(&result.inputLatency, &result.outputLatency), ASE_OK);
         host_.onLatenciesChanged = [this, &result] {
             asio_->getLatencies(&result.inputLatencyAfterChange, &result.outputLatencyAfterChange);
+            result.glitchesAtChange = streamHealth().streamOutputGlitches;
         };
 
         // Clicks spaced wider than any round trip these latencies allow.
@@ -205,10 +243,16 @@ protected:
         const size_t heard = std::min(recorded.size(), static_cast<size_t>(result.switches) * static_cast<size_t>(frames));
         recorded.resize(heard);
         result.clicks = rk50host::findClickLatency(recorded, interval, offset);
-        if (host_.latencyChanges.load() > 0)
-            splitClicksAt(recorded, interval, offset,
-                          static_cast<std::uint64_t>(host_.latencyChangeSwitch.load()) * static_cast<std::uint64_t>(frames),
-                          result);
+        if (host_.latencyChanges.load() > 0) {
+            // Host block n plays at the new lead when the news came after switch n.
+            const std::uint64_t changeFrame =
+                static_cast<std::uint64_t>(host_.latencyChangeSwitch.load()) * static_cast<std::uint64_t>(frames);
+            result.clicksBeforeChange = countClicks(recorded, interval, offset, 0, changeFrame,
+                                                    result.inputLatency + result.outputLatency + kLoopbackDelay);
+            result.clicksAfterChange =
+                countClicks(recorded, interval, offset, changeFrame, recorded.size(),
+                            result.inputLatencyAfterChange + result.outputLatencyAfterChange + kLoopbackDelay);
+        }
         positions.resize(std::min(positions.size(), static_cast<size_t>(result.switches)));
     }
 
@@ -449,16 +493,7 @@ protected:
         }, result);
     }
 
-    static StreamHealthBlock health()
-    {
-        StreamHealthBlock copy = {};
-        rk50::StreamHealthMapping block;
-        if (rk50::openStreamHealthMapping(block)) {
-            EXPECT_EQ(rk50::readStreamHealth(block.view, block.viewBytes, copy), rk50::HealthRead::Ok);
-            rk50::closeStreamHealthMapping(block);
-        }
-        return copy;
-    }
+    static StreamHealthBlock health() { return streamHealth(); }
 };
 
 TEST_F(AutoSafety, StallRaisesTheDepthAndTheNextClicksComeBackAtTheNewRoundTrip)
@@ -491,14 +526,17 @@ TEST_F(AutoSafety, StallRaisesTheDepthAndTheNextClicksComeBackAtTheNewRoundTrip)
     EXPECT_NE(seen.scheduler, static_cast<std::uint32_t>(rk50::kSchedulerUnknown));
     EXPECT_EQ(seen.streaming, 0u) << "stopped";
 
-    ASSERT_TRUE(result.clicksAfterChange.found) << "clicks after the change came back";
-    EXPECT_GE(result.clicksAfterChange.clicksFound, 4);
-    const long roundTrip = result.inputLatencyAfterChange + result.outputLatencyAfterChange + kLoopbackDelay;
-    EXPECT_EQ(result.clicksAfterChange.minFrames, roundTrip) << "the reported round trip, right after the change";
-    EXPECT_EQ(result.clicksAfterChange.maxFrames, roundTrip);
-    if (host_.latencyChanges.load() == 1 && result.clicksBeforeChange.found) {
-        EXPECT_EQ(result.clicksBeforeChange.minFrames, result.inputLatency + result.outputLatency + kLoopbackDelay);
-        EXPECT_EQ(result.clicksBeforeChange.maxFrames, result.clicksBeforeChange.minFrames);
+    SCOPED_TRACE(std::to_string(host_.latencyChanges.load()) + " changes, the last after switch " +
+                 std::to_string(host_.latencyChangeSwitch.load()) + " of " + std::to_string(result.switches));
+    const ClickCount& after = result.clicksAfterChange;
+    EXPECT_GE(after.atRoundTrip, 4) << "clicks after the change come back at the new reported round trip";
+    EXPECT_EQ(after.elsewhere, 0) << "and nowhere else";
+    if (after.missing > 0) {
+        EXPECT_GT(seen.streamOutputGlitches, result.glitchesAtChange) << "a click lost without a glitch";
+    }
+    if (host_.latencyChanges.load() == 1) {
+        EXPECT_GE(result.clicksBeforeChange.atRoundTrip, 1) << "clicks before it at the round trip reported first";
+        EXPECT_EQ(result.clicksBeforeChange.elsewhere, 0);
     }
 
     // The depth learned is kept, and the next stream starts there.
