@@ -11,6 +11,13 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr std::int32_t kHalfScale = 0x40000000;
 constexpr std::int32_t kQuarterScale = 0x20000000;
 
+// The multiple of spacing nearest to value, halves rounded up.
+std::int64_t nearestMultiple(std::int64_t value, std::int64_t spacing)
+{
+    const std::int64_t half = spacing / 2;
+    return value >= 0 ? (value + half) / spacing : -((half - value) / spacing);
+}
+
 }  // namespace
 
 std::int32_t toneSample(double hz, double rate, std::uint64_t n)
@@ -23,17 +30,6 @@ std::int32_t clickSample(std::uint64_t n, std::uint64_t interval, std::uint64_t 
 {
     return n >= offset && (n - offset) % interval == 0 ? kHalfScale : 0;
 }
-
-namespace {
-
-// The multiple of spacing nearest to value, halves rounded up.
-std::int64_t nearestMultiple(std::int64_t value, std::int64_t spacing)
-{
-    const std::int64_t half = spacing / 2;
-    return value >= 0 ? (value + half) / spacing : -((half - value) / spacing);
-}
-
-}  // namespace
 
 LatencyResult findClickLatency(const std::vector<std::int32_t>& recorded, std::uint64_t interval,
                                std::uint64_t offset)
