@@ -15,6 +15,9 @@ namespace rk50host {
 
 namespace {
 
+// A driver changes its latencies once per glitch burst, a few times a stream.
+constexpr int kKeptLatencyChanges = 32;
+
 // The callbacks are plain functions: one session streams at a time.
 struct LiveState {
     IASIO* driver = nullptr;
@@ -31,6 +34,11 @@ struct LiveState {
     volatile LONG switches = 0;
     volatile LONG resyncRequests = 0;
     volatile LONG resetRequests = 0;
+    volatile LONG overloads = 0;
+    // Written on the thread that brings the news; read after the stop.
+    LatencyChange latencyChanges[kKeptLatencyChanges] = {};
+    volatile LONG latencyChangeCount = 0;
+    volatile LONG latencyChangesUnread = 0;
     HANDLE switchThread = nullptr;  // the thread that calls the switches
 };
 
@@ -162,12 +170,36 @@ ASIOTime* __cdecl bufferSwitchTimeInfo(ASIOTime* time, long half, ASIOBool)
 
 void __cdecl sampleRateDidChange(ASIOSampleRate) {}
 
+// The driver may be asked for its latencies while it brings the news: it
+// comes between two switches, and the blocks sent after the last one play at
+// the new output latency.
+void noteLatencyChange()
+{
+    LatencyChange change;
+    change.afterSwitch = live.switches;
+    if (!live.driver || live.driver->getLatencies(&change.inputLatency, &change.outputLatency) != ASE_OK ||
+        !isTakenLatency(change.inputLatency) || !isTakenLatency(change.outputLatency)) {
+        InterlockedIncrement(&live.latencyChangesUnread);
+        return;
+    }
+    const LONG index = live.latencyChangeCount;
+    if (index < kKeptLatencyChanges)
+        live.latencyChanges[index] = change;
+    InterlockedIncrement(&live.latencyChangeCount);
+}
+
 long __cdecl asioMessage(long selector, long value, void*, double*)
 {
     switch (selector) {
     case kAsioSelectorSupported:
         return value == kAsioSupportsTimeInfo || value == kAsioEngineVersion || value == kAsioResyncRequest ||
-               value == kAsioResetRequest;
+               value == kAsioResetRequest || value == kAsioLatenciesChanged || value == kAsioOverload;
+    case kAsioLatenciesChanged:
+        noteLatencyChange();
+        return 1;
+    case kAsioOverload:
+        InterlockedIncrement(&live.overloads);
+        return 1;
     case kAsioResyncRequest:
         InterlockedIncrement(&live.resyncRequests);
         return 1;
@@ -321,6 +353,12 @@ bool StreamSession::run(const StreamSettings& settings, StreamReport& report)
     report.switches = live.switches;
     report.resyncRequests = live.resyncRequests;
     report.resetRequests = live.resetRequests;
+    report.overloads = live.overloads;
+    const LONG changes = live.latencyChangeCount;
+    const LONG kept = changes < kKeptLatencyChanges ? changes : kKeptLatencyChanges;
+    report.latencyChanges.assign(live.latencyChanges, live.latencyChanges + kept);
+    report.latencyChangesNotKept = changes - kept;
+    report.latencyChangesUnread = live.latencyChangesUnread;
     report.seconds = static_cast<double>(stopped.QuadPart - started.QuadPart) / static_cast<double>(frequency.QuadPart);
     const std::size_t timed = static_cast<std::size_t>(report.switches) < live.switchTimes.size()
                                   ? static_cast<std::size_t>(report.switches)
@@ -361,6 +399,16 @@ std::vector<std::string> streamGlitches(const StreamReport& report)
     }
     if (report.resetRequests > 0)
         why.push_back("the driver asked for a reset");
+    if (report.latencyChangesUnread > 0) {
+        snprintf(text, sizeof text, "the latencies could not be read after %ld of the driver's changes",
+                 report.latencyChangesUnread);
+        why.push_back(text);
+    }
+    if (report.latencyChangesNotKept > 0) {
+        snprintf(text, sizeof text, "%ld latency changes beyond the %d kept", report.latencyChangesNotKept,
+                 kKeptLatencyChanges);
+        why.push_back(text);
+    }
     if (report.driverInputBlocksLost > 0 || report.driverOutputGlitches > 0) {
         snprintf(text, sizeof text, "the driver counted %ld input blocks lost and %ld output glitches",
                  report.driverInputBlocksLost, report.driverOutputGlitches);
@@ -392,6 +440,10 @@ void printStreamReport(const StreamReport& report, FILE* out)
         fprintf(out, "driver: %ld input blocks lost, %ld output glitches\n", report.driverInputBlocksLost,
                 report.driverOutputGlitches);
     fprintf(out, "requests from the driver: %ld resync, %ld reset\n", report.resyncRequests, report.resetRequests);
+    fprintf(out, "overloads from the driver: %ld\n", report.overloads);
+    for (const LatencyChange& change : report.latencyChanges)
+        fprintf(out, "latency changed after switch %ld: input %ld, output %ld frames\n", change.afterSwitch,
+                change.inputLatency, change.outputLatency);
     if (report.threadCpuSeconds >= 0 && report.seconds > 0)
         fprintf(out, "streaming thread: %.3f s of CPU, %.2f %% of a core\n", report.threadCpuSeconds,
                 100.0 * report.threadCpuSeconds / report.seconds);

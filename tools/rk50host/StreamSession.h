@@ -4,6 +4,7 @@
 // panel does, so the driver's getChannelInfo takes it.
 #pragma once
 
+#include "LatencyChanges.h"
 #include "WavFile.h"
 
 #include "asio_driver/AsioInterface.h"
@@ -54,6 +55,12 @@ struct StreamReport {
     long driverOutputGlitches = -1;
     long resyncRequests = 0;  // kAsioResyncRequest received
     long resetRequests = 0;   // kAsioResetRequest received
+    long overloads = 0;       // kAsioOverload received
+    // Each kAsioLatenciesChanged with the latencies read at once; news past
+    // the ones kept, and news whose latencies could not be read, counted.
+    std::vector<LatencyChange> latencyChanges;
+    long latencyChangesNotKept = 0;
+    long latencyChangesUnread = 0;
     std::uint64_t clickInterval = 0;
     std::uint64_t clickOffset = 0;
     std::vector<std::int32_t> recorded;  // interleaved stereo, left-justified
