@@ -13,6 +13,7 @@
 #include "shared/StreamHealthAccess.h"
 #include "shared/StreamHealthMapping.h"
 #include "tests/wine/TestSupport.h"
+#include "tools/rk50host/LatencyChanges.h"
 #include "tools/rk50host/Signals.h"
 
 #include <gtest/gtest.h>
@@ -41,9 +42,9 @@ std::string machineText(const std::string& extra)
            std::to_string(kLoopbackDelay) + "\n" + extra;
 }
 
-// Clicks of a train (interval, offset) sent in frames [from, to), looked for
-// exactly one round trip later: heard there, missing, or heard anywhere else
-// around them.
+// Clicks of a train (interval, offset) sent from frame `from` on, each looked
+// for exactly at the round trip reported when it was sent plus the loop's
+// delay: heard there, missing, or heard anywhere else around them.
 struct ClickCount {
     int atRoundTrip = 0;
     int missing = 0;
@@ -51,12 +52,13 @@ struct ClickCount {
 };
 
 ClickCount countClicks(const std::vector<std::int32_t>& recorded, std::uint64_t interval, std::uint64_t offset,
-                       std::uint64_t from, std::uint64_t to, long roundTrip)
+                       std::uint64_t from, const rk50host::ReportedLatencies& reported)
 {
     ClickCount count;
     const std::uint64_t firstClick = from > offset ? (from - offset + interval - 1) / interval : 0;
     std::vector<std::uint64_t> expected;
-    for (std::uint64_t sent = offset + firstClick * interval; sent < to; sent += interval) {
+    for (std::uint64_t sent = offset + firstClick * interval;; sent += interval) {
+        const long roundTrip = rk50host::reportedRoundTripAt(reported, static_cast<std::int64_t>(sent)) + kLoopbackDelay;
         const std::uint64_t back = sent + static_cast<std::uint64_t>(roundTrip);
         if (back >= recorded.size())
             break;
@@ -69,8 +71,7 @@ ClickCount countClicks(const std::vector<std::int32_t>& recorded, std::uint64_t 
     if (expected.empty())
         return count;
     const std::uint64_t begin = expected.front() > interval / 2 ? expected.front() - interval / 2 : 0;
-    const std::uint64_t end = std::min<std::uint64_t>(expected.back() + interval / 2, recorded.size());
-    for (std::uint64_t i = begin; i < end; ++i) {
+    for (std::uint64_t i = begin; i < recorded.size(); ++i) {
         if (recorded[i] >= kClick / 2 && std::find(expected.begin(), expected.end(), i) == expected.end())
             ++count.elsewhere;
     }
@@ -88,13 +89,11 @@ struct LoopResult {
     long driverInputBlocksLost = -1;
     long driverOutputGlitches = -1;
     double clockPpm = 0;  // the converter's clock against the machine's counter
-    // When the driver said its latencies changed: what getLatencies said
-    // then, and the clicks sent before and after the last change apart.
-    long inputLatencyAfterChange = 0;
-    long outputLatencyAfterChange = 0;
-    ClickCount clicksBeforeChange;
+    // What the driver reported, and each change it announced; the clicks
+    // sent from the first change on, each against the round trip in force.
+    rk50host::ReportedLatencies reported;
     ClickCount clicksAfterChange;
-    // The driver's output glitches in this stream when the latencies last changed.
+    // The driver's output glitches in this stream when the latencies first changed.
     std::uint32_t glitchesAtChange = 0;
 };
 
@@ -165,9 +164,16 @@ protected:
         ASSERT_EQ(asioErrorName(asio_->setSampleRate(rate)), "ASE_OK");
         ASSERT_EQ(asioErrorName(createBuffers({0, 1}, {0, 1}, frames)), "ASE_OK");
         ASSERT_EQ(asio_->getLatencies(&result.inputLatency, &result.outputLatency), ASE_OK);
+        result.reported.bufferFrames = frames;
+        result.reported.inputLatency = result.inputLatency;
+        result.reported.outputLatency = result.outputLatency;
         host_.onLatenciesChanged = [this, &result] {
-            asio_->getLatencies(&result.inputLatencyAfterChange, &result.outputLatencyAfterChange);
-            result.glitchesAtChange = streamHealth().streamOutputGlitches;
+            rk50host::LatencyChange change;
+            change.afterSwitch = host_.latencyChangeSwitch.load();
+            asio_->getLatencies(&change.inputLatency, &change.outputLatency);
+            if (result.reported.changes.empty())
+                result.glitchesAtChange = streamHealth().streamOutputGlitches;
+            result.reported.changes.push_back(change);
         };
 
         // Clicks spaced wider than any round trip these latencies allow.
@@ -243,16 +249,12 @@ protected:
         const size_t heard = std::min(recorded.size(), static_cast<size_t>(result.switches) * static_cast<size_t>(frames));
         recorded.resize(heard);
         result.clicks = rk50host::findClickLatency(recorded, interval, offset);
-        if (host_.latencyChanges.load() > 0) {
-            // Host block n plays at the new lead when the news came after switch n.
-            const std::uint64_t changeFrame =
-                static_cast<std::uint64_t>(host_.latencyChangeSwitch.load()) * static_cast<std::uint64_t>(frames);
-            result.clicksBeforeChange = countClicks(recorded, interval, offset, 0, changeFrame,
-                                                    result.inputLatency + result.outputLatency + kLoopbackDelay);
+        if (!result.reported.changes.empty())
             result.clicksAfterChange =
-                countClicks(recorded, interval, offset, changeFrame, recorded.size(),
-                            result.inputLatencyAfterChange + result.outputLatencyAfterChange + kLoopbackDelay);
-        }
+                countClicks(recorded, interval, offset,
+                            static_cast<std::uint64_t>(result.reported.changes.front().afterSwitch) *
+                                static_cast<std::uint64_t>(frames),
+                            result.reported);
         positions.resize(std::min(positions.size(), static_cast<size_t>(result.switches)));
     }
 
@@ -515,9 +517,10 @@ TEST_F(AutoSafety, StallRaisesTheDepthAndTheNextClicksComeBackAtTheNewRoundTrip)
     ASSERT_LT(seen.depthRaises, static_cast<std::uint32_t>(rk50::kAutoDepthStepCount));
     const int depthMs = rk50::kAutoDepthSteps[seen.depthRaises];
     EXPECT_EQ(seen.depthInUseMs, static_cast<std::uint32_t>(depthMs)) << "one step per raise";
-    EXPECT_EQ(result.outputLatencyAfterChange, depthMs * 48) << "getLatencies tells the new depth";
-    EXPECT_EQ(result.inputLatencyAfterChange, result.inputLatency);
-    EXPECT_EQ(seen.outputLatencyFrames, static_cast<std::uint32_t>(result.outputLatencyAfterChange));
+    const rk50host::LatencyChange& last = result.reported.changes.back();
+    EXPECT_EQ(last.outputLatency, depthMs * 48) << "getLatencies tells the new depth";
+    EXPECT_EQ(last.inputLatency, result.inputLatency);
+    EXPECT_EQ(seen.outputLatencyFrames, static_cast<std::uint32_t>(last.outputLatency));
     EXPECT_EQ(seen.streamOutputGlitches, static_cast<std::uint32_t>(result.driverOutputGlitches));
     EXPECT_EQ(seen.streamInputBlocksLost, static_cast<std::uint32_t>(result.driverInputBlocksLost));
     EXPECT_GE(seen.longestWaitMicros, 100000u) << "the stall is the longest wait";
@@ -526,17 +529,15 @@ TEST_F(AutoSafety, StallRaisesTheDepthAndTheNextClicksComeBackAtTheNewRoundTrip)
     EXPECT_NE(seen.scheduler, static_cast<std::uint32_t>(rk50::kSchedulerUnknown));
     EXPECT_EQ(seen.streaming, 0u) << "stopped";
 
-    SCOPED_TRACE(std::to_string(host_.latencyChanges.load()) + " changes, the last after switch " +
-                 std::to_string(host_.latencyChangeSwitch.load()) + " of " + std::to_string(result.switches));
+    // Every click from the first change on comes back at the round trip
+    // reported when it was sent; one lost only to a later glitch.
+    SCOPED_TRACE(std::to_string(result.reported.changes.size()) + " changes, the first after switch " +
+                 std::to_string(result.reported.changes.front().afterSwitch) + " of " + std::to_string(result.switches));
     const ClickCount& after = result.clicksAfterChange;
     EXPECT_GE(after.atRoundTrip, 4) << "clicks after the change come back at the new reported round trip";
     EXPECT_EQ(after.elsewhere, 0) << "and nowhere else";
     if (after.missing > 0) {
-        EXPECT_GT(seen.streamOutputGlitches, result.glitchesAtChange) << "a click lost without a glitch";
-    }
-    if (host_.latencyChanges.load() == 1) {
-        EXPECT_GE(result.clicksBeforeChange.atRoundTrip, 1) << "clicks before it at the round trip reported first";
-        EXPECT_EQ(result.clicksBeforeChange.elsewhere, 0);
+        EXPECT_GT(seen.streamOutputGlitches, result.glitchesAtChange) << after.missing << " clicks lost without a glitch";
     }
 
     // The depth learned is kept, and the next stream starts there.
