@@ -156,14 +156,15 @@ void AsioSample::loadSafetySettings()
         static_cast<int>(GetProfileIntA(kDriverProfileSection, kAutoOutputDepthKey, kFirstAutoDepthMs)));
 }
 
-void AsioSample::learnAutoDepth()
+bool AsioSample::learnAutoDepth()
 {
     int endedAt = 0;
     unsigned cleanMs = 0;
     if (!stream.takeAutoDepthAtEnd(this, endedAt, cleanMs))
-        return;
+        return false;
     autoDepthMs = autoDepthForNextStart(endedAt, cleanMs);
     writeProfileInt(kAutoOutputDepthKey, autoDepthMs);
+    return true;
 }
 
 HealthLatencies AsioSample::healthLatencies() const

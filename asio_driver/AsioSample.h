@@ -73,8 +73,9 @@ private:
     void loadSafetySettings();
     int depthInUseMs() const { return safetyAuto ? autoDepthMs : fixedDepthMs; }
     HealthLatencies healthLatencies() const;
-    // After a stream with Auto: the depth the next start begins at, kept.
-    void learnAutoDepth();
+    // After a stream with Auto: the depth the next start begins at, kept;
+    // false when no such stream has ended since.
+    bool learnAutoDepth();
     void openStatusBlock();
     void resetPortState();
     long outputLead() const;

@@ -224,10 +224,9 @@ ASIOError AsioSample::start()
 ASIOError AsioSample::stop()
 {
     stream.stop(this);
-    if (finishStream(kStopWaitMs)) {
-        learnAutoDepth();
+    // The buffers, if kept, are reported at the depth the next start takes.
+    if (finishStream(kStopWaitMs) && learnAutoDepth())
         reportedOutputLatency = static_cast<int>(outputLead());
-    }
     panel.publishStreaming(false);
     health.publishStreamStop();
     return ASE_OK;
