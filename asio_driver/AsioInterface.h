@@ -53,6 +53,7 @@ enum : long {
     kAsioLatenciesChanged = 6,
     kAsioSupportsTimeInfo = 7,
     kAsioSupportsTimeCode = 8,
+    kAsioOverload = 15,
 };
 
 // Selectors of IASIO::future.

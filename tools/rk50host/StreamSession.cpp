@@ -4,7 +4,7 @@
 #include "Signals.h"
 
 #include "shared/StatusBlockMapping.h"
-#include "sim/rk50sim.h"
+#include "SimulatorView.h"
 
 #include <windows.h>
 
@@ -32,42 +32,30 @@ struct LiveState {
     volatile LONG resyncRequests = 0;
     volatile LONG resetRequests = 0;
     HANDLE switchThread = nullptr;  // the thread that calls the switches
+    // Overloads the driver reported, as performance counter readings.
+    std::vector<LONGLONG> overloadTimes;
+    volatile LONG overloads = 0;
+    // Set by kAsioLatenciesChanged; the next switch reads the latencies again
+    // before it fills its block, so its clicks go out against the new ones.
+    volatile LONG latenciesChanged = 0;
+    struct ReadAgain {
+        LONGLONG at;
+        std::uint64_t fromFrame;
+        long inputLatency;
+        long outputLatency;
+    };
+    std::vector<ReadAgain> latencyReads;
+    std::size_t latencyReadCount = 0;  // written by the switching thread only
+    std::vector<std::uint64_t>* clickOnsets = nullptr;
+    std::size_t clickOnsetCount = 0;
+    std::uint64_t clickRinging = 0;
 };
+
+// Room for what the driver may report in one run; more is not kept.
+constexpr std::size_t kMaxOverloadsKept = 4096;
+constexpr std::size_t kMaxLatencyReadsKept = 64;
 
 LiveState live;
-
-// The simulated converter's clock and counters, when the driver loaded the
-// simulator into this process; all null with a real converter.
-struct SimulatorView {
-    decltype(&rk50simClockFrames) clockFrames = nullptr;
-    decltype(&rk50simReadStreamCounters) readStreamCounters = nullptr;
-
-    void find()
-    {
-        HMODULE sim = GetModuleHandleA(RK50SIM_FILE_NAME);
-        if (!sim)
-            return;
-        clockFrames = reinterpret_cast<decltype(clockFrames)>(
-            reinterpret_cast<void*>(GetProcAddress(sim, "rk50simClockFrames")));
-        readStreamCounters = reinterpret_cast<decltype(readStreamCounters)>(
-            reinterpret_cast<void*>(GetProcAddress(sim, "rk50simReadStreamCounters")));
-    }
-};
-
-// The driver's glitch counters, published in the status block.
-bool readDriverCounters(long& inputBlocksLost, long& outputGlitches)
-{
-    rk50::StatusBlockMapping block;
-    if (!rk50::openStatusBlockMapping(block))
-        return false;
-    const bool valid = rk50::isStatusBlockValid(block.view);
-    if (valid) {
-        inputBlocksLost = block.view->inputBlocksLost;
-        outputGlitches = block.view->outputGlitches;
-    }
-    rk50::closeStatusBlockMapping(block);
-    return valid;
-}
 
 int sampleBytes(ASIOSampleType type)
 {
@@ -112,18 +100,44 @@ std::int32_t outputSample(std::uint64_t frame, int channel)
     return 0;
 }
 
+void readLatenciesAgain(std::uint64_t firstFrame, LONGLONG now)
+{
+    if (!InterlockedExchange(&live.latenciesChanged, 0) || live.latencyReadCount >= live.latencyReads.size())
+        return;
+    LiveState::ReadAgain& read = live.latencyReads[live.latencyReadCount];
+    read.at = now;
+    read.fromFrame = firstFrame;
+    read.inputLatency = read.outputLatency = 0;
+    live.driver->getLatencies(&read.inputLatency, &read.outputLatency);
+    ++live.latencyReadCount;
+}
+
+// Where clicks begin on the first input, one onset per click however long it rings.
+void noteClickOnsets(const std::uint8_t* buffer, int bytes, std::uint64_t firstFrame)
+{
+    std::vector<std::uint64_t>& onsets = *live.clickOnsets;
+    for (long i = 0; i < live.frames && live.clickOnsetCount < onsets.size(); ++i) {
+        if (!isClickLevel(loadSample(buffer + i * bytes, bytes)))
+            continue;
+        const std::uint64_t frame = firstFrame + static_cast<std::uint64_t>(i);
+        if (live.clickOnsetCount > 0 && frame < onsets[live.clickOnsetCount - 1] + live.clickRinging)
+            continue;
+        onsets[live.clickOnsetCount++] = frame;
+    }
+}
+
 void handleSwitch(long half)
 {
     const LONG number = live.switches;  // switches before this one
     if (number == 0)
         live.switchThread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, GetCurrentThreadId());
-    if (static_cast<std::size_t>(number) < live.switchTimes.size()) {
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    if (static_cast<std::size_t>(number) < live.switchTimes.size())
         live.switchTimes[static_cast<std::size_t>(number)] = now.QuadPart;
-    }
     const int bytes = sampleBytes(live.type);
     const std::uint64_t firstFrame = static_cast<std::uint64_t>(number) * static_cast<std::uint64_t>(live.frames);
+    readLatenciesAgain(firstFrame, now.QuadPart);
     for (const ASIOBufferInfo& info : live.infos) {
         std::uint8_t* buffer = static_cast<std::uint8_t*>(info.buffers[half]);
         if (!buffer)
@@ -134,6 +148,8 @@ void handleSwitch(long half)
             memset(buffer, 0, static_cast<size_t>(live.frames) * static_cast<size_t>(bytes));
             continue;
         }
+        if (info.isInput && channel == 0 && live.clickOnsets)
+            noteClickOnsets(buffer, bytes, firstFrame);
         if (info.isInput && live.recordedFrames == 0)
             continue;
         for (long i = 0; i < live.frames; ++i) {
@@ -166,8 +182,25 @@ long __cdecl asioMessage(long selector, long value, void*, double*)
 {
     switch (selector) {
     case kAsioSelectorSupported:
+        if (value == kAsioLatenciesChanged || value == kAsioOverload)
+            return live.settings && live.settings->followLatencyChanges;
         return value == kAsioSupportsTimeInfo || value == kAsioEngineVersion || value == kAsioResyncRequest ||
                value == kAsioResetRequest;
+    case kAsioLatenciesChanged:
+        if (!live.settings || !live.settings->followLatencyChanges)
+            return 0;
+        InterlockedExchange(&live.latenciesChanged, 1);
+        return 1;
+    case kAsioOverload: {
+        if (!live.settings || !live.settings->followLatencyChanges)
+            return 0;
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        const LONG index = InterlockedIncrement(&live.overloads) - 1;
+        if (static_cast<std::size_t>(index) < live.overloadTimes.size())
+            live.overloadTimes[static_cast<std::size_t>(index)] = now.QuadPart;
+        return 1;
+    }
     case kAsioResyncRequest:
         InterlockedIncrement(&live.resyncRequests);
         return 1;
@@ -204,6 +237,25 @@ double threadCpuSeconds(HANDLE thread)
         return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
     };
     return seconds(kernel) + seconds(user);
+}
+
+// Waits out the span, handing the watcher the time every watchMs.
+void streamFor(const StreamSettings& settings, LONGLONG started, LONGLONG frequency)
+{
+    if (!settings.watch) {
+        Sleep(static_cast<DWORD>(settings.seconds * 1000));
+        return;
+    }
+    const auto elapsed = [&]() {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        return static_cast<double>(now.QuadPart - started) / static_cast<double>(frequency);
+    };
+    for (double at = elapsed(); at < settings.seconds; at = elapsed()) {
+        const double leftMs = (settings.seconds - at) * 1000.0;
+        Sleep(leftMs < settings.watchMs ? static_cast<DWORD>(leftMs) + 1 : settings.watchMs);
+        settings.watch(elapsed());
+    }
 }
 
 }  // namespace
@@ -264,6 +316,14 @@ bool StreamSession::run(const StreamSettings& settings, StreamReport& report)
     report.recorded.assign(settings.record ? expectedSwitches * static_cast<std::size_t>(report.bufferFrames) * 2 : 0, 0);
     live.recorded = &report.recorded;
     live.recordedFrames = report.recorded.size() / 2;
+    live.overloadTimes.assign(kMaxOverloadsKept, 0);
+    live.latencyReads.assign(kMaxLatencyReadsKept, LiveState::ReadAgain());
+    report.clickOnsets.clear();
+    if (settings.keepClickOnsets) {
+        // Every click twice over, for stray ones between them.
+        report.clickOnsets.assign(2 * (static_cast<std::size_t>(settings.seconds * 2) + 64), 0);
+        live.clickOnsets = &report.clickOnsets;
+    }
 
     for (int i = 0; i < 4; ++i) {
         live.infos[i].isInput = i < 2 ? ASIOTrue : ASIOFalse;
@@ -280,6 +340,7 @@ bool StreamSession::run(const StreamSettings& settings, StreamReport& report)
     const std::uint64_t roundTripBound = 4 * static_cast<std::uint64_t>(report.inputLatency + report.outputLatency);
     if (roundTripBound > report.clickInterval)
         live.clickInterval = report.clickInterval = roundTripBound;
+    live.clickRinging = clickRingingFrames(live.clickInterval);
 
     SimulatorView sim;
     sim.find();
@@ -289,6 +350,8 @@ bool StreamSession::run(const StreamSettings& settings, StreamReport& report)
     const DWORD clockRate = static_cast<DWORD>(settings.rate);
     LARGE_INTEGER frequency, started, stopped;
     QueryPerformanceFrequency(&frequency);
+    if (settings.watch)
+        settings.watch(0);
     status = driver_->start();
     // Blocks are due from here: the converter runs by the time start returns.
     QueryPerformanceCounter(&started);
@@ -298,7 +361,7 @@ bool StreamSession::run(const StreamSettings& settings, StreamReport& report)
         driver_->disposeBuffers();
         return false;
     }
-    Sleep(static_cast<DWORD>(settings.seconds * 1000));
+    streamFor(settings, started.QuadPart, frequency.QuadPart);
     QueryPerformanceCounter(&stopped);
     const LONGLONG clockStopped = sim.clockFrames ? sim.clockFrames(clockRate) : 0;
     // Read while the thread still runs: its times go with it.
@@ -321,6 +384,24 @@ bool StreamSession::run(const StreamSettings& settings, StreamReport& report)
     report.switches = live.switches;
     report.resyncRequests = live.resyncRequests;
     report.resetRequests = live.resetRequests;
+    const auto sinceStart = [&](LONGLONG at) {
+        return static_cast<double>(at - started.QuadPart) / static_cast<double>(frequency.QuadPart);
+    };
+    const std::size_t overloadsKept = std::min(static_cast<std::size_t>(live.overloads), live.overloadTimes.size());
+    report.overloadSeconds.clear();
+    for (std::size_t i = 0; i < overloadsKept; ++i)
+        report.overloadSeconds.push_back(sinceStart(live.overloadTimes[i]));
+    report.latencyChanges.clear();
+    for (std::size_t i = 0; i < live.latencyReadCount; ++i) {
+        const LiveState::ReadAgain& read = live.latencyReads[i];
+        LatencyChange change;
+        change.seconds = sinceStart(read.at);
+        change.fromFrame = read.fromFrame;
+        change.inputLatency = read.inputLatency;
+        change.outputLatency = read.outputLatency;
+        report.latencyChanges.push_back(change);
+    }
+    report.clickOnsets.resize(live.clickOnsetCount);
     report.seconds = static_cast<double>(stopped.QuadPart - started.QuadPart) / static_cast<double>(frequency.QuadPart);
     const std::size_t timed = static_cast<std::size_t>(report.switches) < live.switchTimes.size()
                                   ? static_cast<std::size_t>(report.switches)
@@ -338,6 +419,20 @@ bool StreamSession::run(const StreamSettings& settings, StreamReport& report)
         report.recorded.resize(keep);
     live = LiveState();
     return true;
+}
+
+bool readDriverCounters(long& inputBlocksLost, long& outputGlitches)
+{
+    rk50::StatusBlockMapping block;
+    if (!rk50::openStatusBlockMapping(block))
+        return false;
+    const bool valid = rk50::isStatusBlockValid(block.view);
+    if (valid) {
+        inputBlocksLost = block.view->inputBlocksLost;
+        outputGlitches = block.view->outputGlitches;
+    }
+    rk50::closeStatusBlockMapping(block);
+    return valid;
 }
 
 std::vector<std::string> streamGlitches(const StreamReport& report)

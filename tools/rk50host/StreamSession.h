@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,25 @@ struct StreamSettings {
     double toneHz = 997;
     const WavAudio* playFile = nullptr;
     bool record = true;
+    // Keep only where clicks began on the first input (StreamReport::clickOnsets),
+    // not the recording: long runs stay small.
+    bool keepClickOnsets = false;
+    // Say yes to kAsioLatenciesChanged (the latencies are read again before the
+    // next block is filled) and to kAsioOverload (counted).
+    bool followLatencyChanges = false;
+    // Called once with 0 just before start, then about every watchMs while the
+    // stream runs with the seconds since start returned.
+    std::function<void(double)> watch;
+    unsigned watchMs = 100;
+};
+
+// Latencies the host read again after kAsioLatenciesChanged; they apply from
+// the block of host frame fromFrame on.
+struct LatencyChange {
+    double seconds = 0;  // since start returned
+    std::uint64_t fromFrame = 0;
+    long inputLatency = 0;
+    long outputLatency = 0;
 };
 
 struct StreamReport {
@@ -54,10 +74,17 @@ struct StreamReport {
     long driverOutputGlitches = -1;
     long resyncRequests = 0;  // kAsioResyncRequest received
     long resetRequests = 0;   // kAsioResetRequest received
+    std::vector<double> overloadSeconds;  // kAsioOverload received, seconds since start
+    std::vector<LatencyChange> latencyChanges;
+    std::vector<std::uint64_t> clickOnsets;  // input frames where a click began
     std::uint64_t clickInterval = 0;
     std::uint64_t clickOffset = 0;
     std::vector<std::int32_t> recorded;  // interleaved stereo, left-justified
 };
+
+// The driver's glitch counters, published in the status block; false when
+// the block cannot be read.
+bool readDriverCounters(long& inputBlocksLost, long& outputGlitches);
 
 // Why a run was not clean; empty when it was. Switches may trail the
 // converter's clock by the block in progress and one more handed over at stop.
