@@ -15,7 +15,6 @@ namespace rk50 {
 
 namespace {
 
-constexpr char kProfileSection[] = "VarnelRK50AsioDrv";
 constexpr char kDriverName[] = "Varnel RK50 ASIO";
 constexpr char kOpenFailureText[] = "ASIO Driver open failure!";
 constexpr long kDriverVersion = 1;
@@ -33,7 +32,7 @@ void writeProfileInt(const char* key, int value)
 {
     char text[16];
     snprintf(text, sizeof text, "%d", value);
-    WriteProfileStringA(kProfileSection, key, text);
+    WriteProfileStringA(kDriverProfileSection, key, text);
 }
 
 }  // namespace
@@ -71,8 +70,11 @@ AsioSample::AsioSample(IUnknown* outer)
       retiredBufferMemory(),
       pendingSampleBits(0),
       pendingTimeFlags(0),
-      outputDepthMs(kDefaultOutputDepthMs),
+      safetyAuto(true),
+      fixedDepthMs(kDefaultOutputDepthMs),
+      autoDepthMs(kFirstAutoDepthMs),
       stream(StreamingEngine::instance()),
+      health(),
       processes(),
       outputPortPath(),
       inputPortPath()
@@ -85,6 +87,8 @@ AsioSample::AsioSample(IUnknown* outer)
     loadProfileSettings();
     openStatusBlock();
     panel.publishLoaded(static_cast<int>(currentRate), sampleBits, preferredFrames);
+    if (health.open(&processes))
+        health.publishHost();
 }
 
 AsioSample::~AsioSample()
@@ -126,11 +130,11 @@ void AsioSample::classifyOs()
 
 void AsioSample::loadProfileSettings()
 {
-    preferredFrames = static_cast<int>(GetProfileIntA(kProfileSection, "PrfBufSize", kMaxBufferFrames));
-    useFixedSize = static_cast<int>(GetProfileIntA(kProfileSection, "UsePrfBufSize", 0));
-    currentRate = storedRateToSampleRate(GetProfileIntA(kProfileSection, "SampleRate", 44100));
-    sampleBits = normalizedSampleBits(static_cast<int>(GetProfileIntA(kProfileSection, "BitPerSample", kDefaultSampleBits)));
-    outputDepthMs = normalizedOutputDepthMs(static_cast<int>(GetProfileIntA(kProfileSection, "OutputDepthMs", kDefaultOutputDepthMs)));
+    preferredFrames = static_cast<int>(GetProfileIntA(kDriverProfileSection, "PrfBufSize", kMaxBufferFrames));
+    useFixedSize = static_cast<int>(GetProfileIntA(kDriverProfileSection, "UsePrfBufSize", 0));
+    currentRate = storedRateToSampleRate(GetProfileIntA(kDriverProfileSection, "SampleRate", 44100));
+    sampleBits = normalizedSampleBits(static_cast<int>(GetProfileIntA(kDriverProfileSection, "BitPerSample", kDefaultSampleBits)));
+    loadSafetySettings();
     preferredFrames = preferredBufferFrames(useFixedSize, preferredFrames, currentRate, autoSizeDivisor);
 }
 
@@ -140,7 +144,39 @@ void AsioSample::saveProfileSettings()
     writeProfileInt("PrfBufSize", preferredFrames);
     writeProfileInt("UsePrfBufSize", useFixedSize);
     writeProfileInt("BitPerSample", sampleBits);
-    writeProfileInt("OutputDepthMs", outputDepthMs);
+}
+
+// The panel's choice (written by the panel, only read here) and what Auto learned.
+void AsioSample::loadSafetySettings()
+{
+    safetyAuto = GetProfileIntA(kDriverProfileSection, kOutputSafetyAutoKey, 1) != 0;
+    fixedDepthMs = normalizedOutputDepthMs(
+        static_cast<int>(GetProfileIntA(kDriverProfileSection, kOutputDepthKey, kDefaultOutputDepthMs)));
+    autoDepthMs = normalizedAutoDepthMs(
+        static_cast<int>(GetProfileIntA(kDriverProfileSection, kAutoOutputDepthKey, kFirstAutoDepthMs)));
+}
+
+void AsioSample::learnAutoDepth()
+{
+    int endedAt = 0;
+    unsigned cleanMs = 0;
+    if (!stream.takeAutoDepthAtEnd(this, endedAt, cleanMs))
+        return;
+    autoDepthMs = autoDepthForNextStart(endedAt, cleanMs);
+    writeProfileInt(kAutoOutputDepthKey, autoDepthMs);
+}
+
+HealthLatencies AsioSample::healthLatencies() const
+{
+    HealthLatencies latencies;
+    latencies.sampleRate = static_cast<int>(currentRate);
+    latencies.bufferFrames = bufferFrames;
+    latencies.inputFrames = reportedInputLatency;
+    latencies.outputFrames = reportedOutputLatency;
+    latencies.safetyAuto = safetyAuto;
+    latencies.fixedDepthMs = fixedDepthMs;
+    latencies.depthMs = depthInUseMs();
+    return latencies;
 }
 
 void AsioSample::openStatusBlock()
@@ -270,7 +306,8 @@ ASIOError AsioSample::getLatencies(long* inputLatency, long* outputLatency)
     if (!inputLatency || !outputLatency)
         return ASE_InvalidParameter;
     *inputLatency = reportedInputLatency;
-    *outputLatency = reportedOutputLatency;
+    // Auto may have raised the depth of the running stream.
+    *outputLatency = stream.started(this) ? stream.outputLatency() : reportedOutputLatency;
     return ASE_OK;
 }
 

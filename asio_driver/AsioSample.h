@@ -70,6 +70,11 @@ private:
     void classifyOs();
     void loadProfileSettings();
     void saveProfileSettings();
+    void loadSafetySettings();
+    int depthInUseMs() const { return safetyAuto ? autoDepthMs : fixedDepthMs; }
+    HealthLatencies healthLatencies() const;
+    // After a stream with Auto: the depth the next start begins at, kept.
+    void learnAutoDepth();
     void openStatusBlock();
     void resetPortState();
     long outputLead() const;
@@ -134,9 +139,14 @@ private:
     // sets them, the streaming thread takes them into the next switch.
     std::atomic<unsigned long> pendingTimeFlags;
 
-    // The output depth setting, in milliseconds.
-    int outputDepthMs;
+    // The output safety as the last createBuffers read it: Auto, or the
+    // fixed depth; and the depth Auto starts at.
+    bool safetyAuto;
+    int fixedDepthMs;
+    int autoDepthMs;
     StreamingEngine& stream;
+    // The stream-health block.
+    HealthLink health;
 
     // The processes that have the driver loaded, and the one that streams.
     DriverProcesses processes;

@@ -114,6 +114,7 @@ void StreamingEngine::runStream(const DriverThread::Control& control)
     streamingControl = &control;
     // For as long as the thread streams, undone on its way out.
     StreamScheduling scheduling;
+    setup.health->publishScheduler(scheduling.registered());
     while (!control.quitRequested()) {
         if (!handleDueBlocks())
             break;  // the host has let the driver go
@@ -239,6 +240,7 @@ bool StreamingEngine::processBlock()
     if (!isStarted || !callbacks)
         return true;
     readSystemTime();
+    noteSwitchWait();
     copyInputBlock();
     // The block ends at this frame of the converter's clock.
     position = static_cast<double>((engine.block + 1) * setup.bufferFrames);
@@ -613,22 +615,65 @@ bool StreamingEngine::writeOutput(int port, long frames)
     return true;
 }
 
+// How long the host waited since the last switch: the stream's longest wait
+// is what a stall of this machine cost it.
+void StreamingEngine::noteSwitchWait()
+{
+    const LONGLONG now = counterNow();
+    if (engine.lastSwitchAt != 0) {
+        const double micros = static_cast<double>(now - engine.lastSwitchAt) * 1e6 / static_cast<double>(counterFrequency());
+        setup.health->publishWait(micros < 4e9 ? static_cast<unsigned>(micros) : 4000000000u);
+    }
+    engine.lastSwitchAt = now;
+}
+
+// After each block: the host hears of what went wrong in it (an overload for
+// a lost input block or an output glitch, a resync request for any jump of
+// the clock as before), and Auto answers an output glitch with more depth.
 bool StreamingEngine::reportGlitches()
 {
+    setup.health->takeCounterReset();
     if (!engine.glitched)
         return true;
     engine.glitched = false;
     publishCounters();
+    const bool outputGlitched = engine.outputGlitches != engine.outputGlitchesReported;
+    const bool overloaded = outputGlitched || engine.inputBlocksLost != engine.inputBlocksLostReported;
+    engine.outputGlitchesReported = engine.outputGlitches;
+    engine.inputBlocksLostReported = engine.inputBlocksLost;
     ASIOCallbacks* callbacks = setup.callbacks;
-    if (!engine.resyncSupported || !callbacks || !callbacks->asioMessage)
+    if (!callbacks || !callbacks->asioMessage)
         return true;
-    return streamingControl->callHost(
-        [callbacks] { callbacks->asioMessage(kAsioResyncRequest, 0, nullptr, nullptr); });
+    if (overloaded && engine.overloadSupported &&
+        !streamingControl->callHost([callbacks] { callbacks->asioMessage(kAsioOverload, 0, nullptr, nullptr); }))
+        return false;
+    if (engine.resyncSupported &&
+        !streamingControl->callHost([callbacks] { callbacks->asioMessage(kAsioResyncRequest, 0, nullptr, nullptr); }))
+        return false;
+    if (outputGlitched && engine.autoSafety && engine.autoDepth.outputGlitch(GetTickCount()))
+        return raiseOutputDepth();
+    return true;
+}
+
+// The next block plays the new lead after its end: the silence between is
+// written with it (OutputAlignment.h), so that the round trip is the new
+// reported one from that block on. A host that takes no latency news is
+// asked to reset, and starts again at the new depth.
+bool StreamingEngine::raiseOutputDepth()
+{
+    const int depthMs = engine.autoDepth.depthMs();
+    engine.leadFrames = outputLeadFrames(depthMs, setup.bufferFrames, setup.rate, ringBlocks(engine.blockBytes));
+    outputLead = engine.leadFrames;
+    setup.health->publishDepthRaised(depthMs, engine.autoDepth.raises(), engine.leadFrames);
+    ASIOCallbacks* callbacks = setup.callbacks;
+    const long selector = engine.latenciesChangedSupported ? kAsioLatenciesChanged : kAsioResetRequest;
+    return streamingControl->callHost([callbacks, selector] { callbacks->asioMessage(selector, 0, nullptr, nullptr); });
 }
 
 void StreamingEngine::publishCounters()
 {
     setup.panel->publishCounters(engine.inputBlocksLost, engine.outputGlitches);
+    setup.health->publishCounters(engine.inputBlocksLost, engine.outputGlitches);
 }
 
 // The converter gone (its calls fail, or its clock brings nothing for half a

@@ -81,7 +81,10 @@ struct EngineState {
     long blockBytes = 0;
     long leadFrames = 0;
     LONGLONG block = 0;  // the host block handled next
+    // What the host said it takes, asked at start.
     bool resyncSupported = false;
+    bool overloadSupported = false;
+    bool latenciesChangedSupported = false;
     bool deviceLost = false;
     bool resetSent = false;
     bool glitched = false;  // since the last switch: tell the host to resynchronise
@@ -90,6 +93,13 @@ struct EngineState {
     DWORD watchedSince = 0;
     LONG inputBlocksLost = 0;
     LONG outputGlitches = 0;
+    // The counts as the host was last told of them.
+    LONG inputBlocksLostReported = 0;
+    LONG outputGlitchesReported = 0;
+    LONGLONG lastSwitchAt = 0;  // the machine's counter at the last switch, 0 before the first
+    // The output safety Auto, when the stream runs with it.
+    bool autoSafety = false;
+    AutoDepth autoDepth;
 };
 
 }  // namespace rk50

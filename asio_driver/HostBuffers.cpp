@@ -39,7 +39,7 @@ void* allocateChannel(ASIOBufferInfo& info, int frames, int sampleBits)
 // getLatencies reports for the output, and the lead a start plays at.
 long AsioSample::outputLead() const
 {
-    return outputLeadFrames(outputDepthMs, bufferFrames, currentRate,
+    return outputLeadFrames(depthInUseMs(), bufferFrames, currentRate,
                             ringBlocks(deviceFrameBytes(sampleBits) * bufferFrames));
 }
 
@@ -67,6 +67,9 @@ ASIOError AsioSample::createBuffers(ASIOBufferInfo* bufferInfos, long numChannel
         return ASE_InvalidParameter;
 
     bufferFrames = static_cast<int>(bufferSize);
+    // The output safety chosen in the panel meanwhile, and what Auto learned
+    // in another process, count from these buffers on.
+    loadSafetySettings();
     // What a host needs to line recordings up: a block recorded reaches it
     // one block after its first frame, and what it writes plays the lead
     // after the switch; the converter's own delay is beyond the driver.
@@ -114,6 +117,7 @@ ASIOError AsioSample::createBuffers(ASIOBufferInfo* bufferInfos, long numChannel
     pendingTimeFlags.store(0);
     watcher.start();
     panel.publishBuffersMade(bufferFrames, outputs.active, inputs.active);
+    health.publishLatencies(healthLatencies());
     return ASE_OK;
 }
 
@@ -199,12 +203,18 @@ ASIOError AsioSample::start()
     setup.inputs = &inputs;
     setup.outputs = &outputs;
     setup.panel = &panel;
+    setup.health = &health;
+    setup.autoSafety = safetyAuto;
+    setup.depthMs = depthInUseMs();
     setup.bufferFrames = bufferFrames;
     setup.sampleBits = sampleBits;
     setup.rate = currentRate;
     setup.leadFrames = outputLead();
     reportedOutputLatency = static_cast<int>(setup.leadFrames);
+    // Before the streaming thread, which publishes into the new stream.
+    health.publishStreamStart(healthLatencies());
     if (!stream.start(this, setup)) {
+        health.publishStreamStop();
         processes.releaseStream();
         return ASE_NotPresent;
     }
@@ -214,8 +224,12 @@ ASIOError AsioSample::start()
 ASIOError AsioSample::stop()
 {
     stream.stop(this);
-    finishStream(kStopWaitMs);
+    if (finishStream(kStopWaitMs)) {
+        learnAutoDepth();
+        reportedOutputLatency = static_cast<int>(outputLead());
+    }
     panel.publishStreaming(false);
+    health.publishStreamStop();
     return ASE_OK;
 }
 

@@ -126,12 +126,18 @@ bool StreamingEngine::start(StreamHost* host, const StreamSetup& wanted)
     if (host != owner)
         return false;
     setup = wanted;
-    // Asked once per start, as the published interface wants, before any request.
-    engine.resyncSupported =
-        setup.callbacks->asioMessage(kAsioSelectorSupported, kAsioResyncRequest, nullptr, nullptr) != 0;
     callbacksMuted = false;
     fillDeviceFormat();
     planStream();
+    // Asked once per start, as the published interface wants, before any request.
+    ASIOCallbacks* callbacks = setup.callbacks;
+    engine.resyncSupported = callbacks->asioMessage(kAsioSelectorSupported, kAsioResyncRequest, nullptr, nullptr) != 0;
+    engine.overloadSupported = callbacks->asioMessage(kAsioSelectorSupported, kAsioOverload, nullptr, nullptr) != 0;
+    engine.latenciesChangedSupported =
+        callbacks->asioMessage(kAsioSelectorSupported, kAsioLatenciesChanged, nullptr, nullptr) != 0;
+    outputLead = engine.leadFrames;
+    engine.autoSafety = setup.autoSafety;
+    engine.autoDepth.begin(setup.depthMs, GetTickCount());
     // Silent rings: a port's channel without the host's buffer plays silence.
     ringsInUse = true;
     zeroRings();
@@ -154,6 +160,17 @@ bool StreamingEngine::start(StreamHost* host, const StreamSetup& wanted)
         closePortsAfterFailedStart();
         return false;
     }
+    autoStreamPending = setup.autoSafety;
+    return true;
+}
+
+bool StreamingEngine::takeAutoDepthAtEnd(StreamHost* host, int& depthMs, unsigned& cleanMs)
+{
+    if (host != owner || isStarted || !autoStreamPending)
+        return false;
+    autoStreamPending = false;
+    depthMs = engine.autoDepth.depthMs();
+    cleanMs = engine.autoDepth.cleanMs(GetTickCount());
     return true;
 }
 
@@ -200,9 +217,7 @@ void StreamingEngine::fillDeviceFormat()
 // ring holds and the input depth.
 void StreamingEngine::planStream()
 {
-    const bool resync = engine.resyncSupported;
     engine = EngineState();
-    engine.resyncSupported = resync;
     engine.blockBytes = static_cast<long>(deviceFormat.Format.nBlockAlign) * setup.bufferFrames;
     const int capacity = ringBlocks(engine.blockBytes);
     engine.leadFrames = setup.leadFrames;

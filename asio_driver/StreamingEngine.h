@@ -13,6 +13,7 @@
 #include "DriverThread.h"
 #include "EngineState.h"
 #include "HardwareIds.h"
+#include "HealthLink.h"
 #include "PanelLink.h"
 #include "PortRing.h"
 #include "SampleCopy.h"
@@ -42,10 +43,16 @@ struct StreamSetup {
     const HostChannels* outputs = nullptr;
     // Where the glitch counters are published.
     PanelLink* panel = nullptr;
+    // Where the stream's health is published.
+    HealthLink* health = nullptr;
     int bufferFrames = 0;
     int sampleBits = 0;
     double rate = 0.0;
     long leadFrames = 0;
+    // Auto raises the output depth from depthMs after an output glitch;
+    // otherwise the depth stays.
+    bool autoSafety = false;
+    int depthMs = 0;
 };
 
 // The driver object's part in a stream; called on the streaming thread.
@@ -102,6 +109,12 @@ public:
     // it was handed over.
     double positionFrames() const { return position; }
     ASIOTimeStamp systemTime() const { return lastSystemTime; }
+    // The output latency in frames as the running stream has it (Auto may
+    // have raised it since the start).
+    long outputLatency() const { return outputLead.load(); }
+    // Once after a stream that ran with Auto has stopped: the depth it ended
+    // at, and how long it ran clean at that depth.
+    bool takeAutoDepthAtEnd(StreamHost* host, int& depthMs, unsigned& cleanMs);
 
 private:
     StreamingEngine() = default;
@@ -175,6 +188,9 @@ private:
     bool writeSilence(int port, long frames);
     void writeHostBlock(int port, LONGLONG wantedAt);
     bool reportGlitches();
+    // Auto's next step after an output glitch, told to the host.
+    bool raiseOutputDepth();
+    void noteSwitchWait();
     bool watchForDeviceLoss();
     void publishCounters();
     // Calls the host holding the driver object; false once it has let go.
@@ -199,6 +215,9 @@ private:
     ASIOTimeStamp lastSystemTime = {};
     // Read by the streaming thread.
     std::atomic<bool> isStarted{false};
+    std::atomic<long> outputLead{0};
+    // A stream with Auto started and has not been taken account of since.
+    bool autoStreamPending = false;
     // A start cleared the rings and streamed through them: finish clears
     // them again. A driver object that never started leaves them alone.
     bool ringsInUse = false;

@@ -8,7 +8,10 @@
 #include "SimControl.h"
 #include "TestHost.h"
 
+#include "shared/OutputSafety.h"
 #include "shared/RK50Constants.h"
+#include "shared/StreamHealthAccess.h"
+#include "shared/StreamHealthMapping.h"
 #include "tests/wine/TestSupport.h"
 #include "tools/rk50host/Signals.h"
 
@@ -49,7 +52,26 @@ struct LoopResult {
     long driverInputBlocksLost = -1;
     long driverOutputGlitches = -1;
     double clockPpm = 0;  // the converter's clock against the machine's counter
+    // When the driver said its latencies changed: what getLatencies said
+    // then, and the clicks sent before and after the last change apart.
+    long inputLatencyAfterChange = 0;
+    long outputLatencyAfterChange = 0;
+    rk50host::LatencyResult clicksBeforeChange;
+    rk50host::LatencyResult clicksAfterChange;
 };
+
+// The clicks of the train sent from host block `firstBlock` on, and those
+// before, each measured on its own.
+void splitClicksAt(const std::vector<std::int32_t>& recorded, std::uint64_t interval, std::uint64_t offset,
+                   std::uint64_t changeFrame, LoopResult& result)
+{
+    const std::uint64_t k = changeFrame > offset ? (changeFrame - offset + interval - 1) / interval : 0;
+    const std::size_t firstClick = static_cast<std::size_t>(std::min<std::uint64_t>(offset + k * interval, recorded.size()));
+    const std::vector<std::int32_t> before(recorded.begin(), recorded.begin() + static_cast<std::ptrdiff_t>(firstClick));
+    const std::vector<std::int32_t> after(recorded.begin() + static_cast<std::ptrdiff_t>(firstClick), recorded.end());
+    result.clicksBeforeChange = rk50host::findClickLatency(before, interval, offset);
+    result.clicksAfterChange = rk50host::findClickLatency(after, interval, 0);
+}
 
 LONGLONG counterNow()
 {
@@ -106,6 +128,9 @@ protected:
         ASSERT_EQ(asioErrorName(asio_->setSampleRate(rate)), "ASE_OK");
         ASSERT_EQ(asioErrorName(createBuffers({0, 1}, {0, 1}, frames)), "ASE_OK");
         ASSERT_EQ(asio_->getLatencies(&result.inputLatency, &result.outputLatency), ASE_OK);
+        host_.onLatenciesChanged = [this, &result] {
+            asio_->getLatencies(&result.inputLatencyAfterChange, &result.outputLatencyAfterChange);
+        };
 
         // Clicks spaced wider than any round trip these latencies allow.
         const std::uint64_t interval =
@@ -160,6 +185,7 @@ protected:
         const ClockPair pairStopped = readClocks(sim_, static_cast<DWORD>(rate));
         ASSERT_EQ(asio_->stop(), ASE_OK);
         host_.onSwitch = nullptr;
+        host_.onLatenciesChanged = nullptr;
         LARGE_INTEGER frequency;
         QueryPerformanceFrequency(&frequency);
         const double counted = (pairStopped.counter - pairStarted.counter) * rate / static_cast<double>(frequency.QuadPart);
@@ -179,6 +205,10 @@ protected:
         const size_t heard = std::min(recorded.size(), static_cast<size_t>(result.switches) * static_cast<size_t>(frames));
         recorded.resize(heard);
         result.clicks = rk50host::findClickLatency(recorded, interval, offset);
+        if (host_.latencyChanges.load() > 0)
+            splitClicksAt(recorded, interval, offset,
+                          static_cast<std::uint64_t>(host_.latencyChangeSwitch.load()) * static_cast<std::uint64_t>(frames),
+                          result);
         positions.resize(std::min(positions.size(), static_cast<size_t>(result.switches)));
     }
 
@@ -397,3 +427,118 @@ TEST_F(RealTime, AnotherProcessProbingTheDriverLeavesTheStreamAlone)
 }
 
 }  // namespace
+
+// The output safety Auto: a stall longer than its depth costs one output
+// glitch, the depth goes one step up, the host hears of it, and every click
+// it sends afterwards comes back at the new reported round trip. The next
+// stream starts at the depth learned.
+class AutoSafety : public RealTime {
+protected:
+    void SetUp() override
+    {
+        RealTime::SetUp();
+        WriteProfileStringA("VarnelRK50AsioDrv", "OutputSafetyAuto", "1");
+        WriteProfileStringA("VarnelRK50AsioDrv", "AutoOutputDepthMs", "20");
+    }
+
+    void stallOnce(LoopResult& result)
+    {
+        loop(48000, 256, 0, 3000, "", [this] {
+            Sleep(600);
+            ASSERT_TRUE(sim_.holdCompletions(TRUE, 120));
+        }, result);
+    }
+
+    static StreamHealthBlock health()
+    {
+        StreamHealthBlock copy = {};
+        rk50::StreamHealthMapping block;
+        if (rk50::openStreamHealthMapping(block)) {
+            EXPECT_EQ(rk50::readStreamHealth(block.view, block.viewBytes, copy), rk50::HealthRead::Ok);
+            rk50::closeStreamHealthMapping(block);
+        }
+        return copy;
+    }
+};
+
+TEST_F(AutoSafety, StallRaisesTheDepthAndTheNextClicksComeBackAtTheNewRoundTrip)
+{
+    host_.answerLatenciesChanged = true;
+    host_.answerOverload = true;
+    LoopResult result;
+    stallOnce(result);
+    ASSERT_TRUE(result.clicks.found);
+    EXPECT_EQ(result.outputLatency, 4 * 256) << "20 ms is less than the priming at 256 frames";
+    ASSERT_GE(host_.latencyChanges.load(), 1) << "the stall raised the depth";
+    EXPECT_EQ(host_.resetRequests.load(), 0) << "a host that takes latency news is not asked to reset";
+    EXPECT_GE(host_.overloads.load(), 1) << "the glitch was reported as an overload";
+    EXPECT_LE(host_.latencyChanges.load(), result.driverOutputGlitches) << "no raise without an output glitch";
+
+    const StreamHealthBlock seen = health();
+    EXPECT_EQ(seen.depthRaises, static_cast<std::uint32_t>(host_.latencyChanges.load()));
+    ASSERT_GE(seen.depthRaises, 1u);
+    ASSERT_LT(seen.depthRaises, static_cast<std::uint32_t>(rk50::kAutoDepthStepCount));
+    const int depthMs = rk50::kAutoDepthSteps[seen.depthRaises];
+    EXPECT_EQ(seen.depthInUseMs, static_cast<std::uint32_t>(depthMs)) << "one step per raise";
+    EXPECT_EQ(result.outputLatencyAfterChange, depthMs * 48) << "getLatencies tells the new depth";
+    EXPECT_EQ(result.inputLatencyAfterChange, result.inputLatency);
+    EXPECT_EQ(seen.outputLatencyFrames, static_cast<std::uint32_t>(result.outputLatencyAfterChange));
+    EXPECT_EQ(seen.streamOutputGlitches, static_cast<std::uint32_t>(result.driverOutputGlitches));
+    EXPECT_EQ(seen.streamInputBlocksLost, static_cast<std::uint32_t>(result.driverInputBlocksLost));
+    EXPECT_GE(seen.longestWaitMicros, 100000u) << "the stall is the longest wait";
+    EXPECT_EQ(seen.hostBits, 8 * sizeof(void*));
+    EXPECT_EQ(seen.safetyAuto, 1u);
+    EXPECT_NE(seen.scheduler, static_cast<std::uint32_t>(rk50::kSchedulerUnknown));
+    EXPECT_EQ(seen.streaming, 0u) << "stopped";
+
+    ASSERT_TRUE(result.clicksAfterChange.found) << "clicks after the change came back";
+    EXPECT_GE(result.clicksAfterChange.clicksFound, 4);
+    const long roundTrip = result.inputLatencyAfterChange + result.outputLatencyAfterChange + kLoopbackDelay;
+    EXPECT_EQ(result.clicksAfterChange.minFrames, roundTrip) << "the reported round trip, right after the change";
+    EXPECT_EQ(result.clicksAfterChange.maxFrames, roundTrip);
+    if (host_.latencyChanges.load() == 1 && result.clicksBeforeChange.found) {
+        EXPECT_EQ(result.clicksBeforeChange.minFrames, result.inputLatency + result.outputLatency + kLoopbackDelay);
+        EXPECT_EQ(result.clicksBeforeChange.maxFrames, result.clicksBeforeChange.minFrames);
+    }
+
+    // The depth learned is kept, and the next stream starts there.
+    EXPECT_EQ(rk50test::readProfileString("VarnelRK50AsioDrv", "AutoOutputDepthMs"), std::to_string(depthMs));
+    release();
+    initDriver();
+    ASSERT_EQ(asioErrorName(asio_->setSampleRate(48000)), "ASE_OK");
+    ASSERT_EQ(asioErrorName(createBuffers({0, 1}, {0, 1}, 256)), "ASE_OK");
+    long input = 0, output = 0;
+    ASSERT_EQ(asio_->getLatencies(&input, &output), ASE_OK);
+    EXPECT_EQ(output, depthMs * 48) << "the next buffers report the learned depth";
+    EXPECT_EQ(health().depthInUseMs, static_cast<std::uint32_t>(depthMs));
+}
+
+// A host that takes neither an overload nor latency news: the raise comes as
+// a reset request, and nothing it did not ask for.
+TEST_F(AutoSafety, HostWithoutLatencyNewsIsAskedToReset)
+{
+    LoopResult result;
+    stallOnce(result);
+    ASSERT_GE(result.driverOutputGlitches, 1);
+    EXPECT_GE(host_.resetRequests.load(), 1) << "told to reset to take the new latency";
+    EXPECT_EQ(host_.latencyChanges.load(), 0);
+    EXPECT_EQ(host_.overloads.load(), 0);
+    EXPECT_EQ(static_cast<int>(health().depthRaises), host_.resetRequests.load());
+}
+
+// A fixed depth never moves, stall or not.
+TEST_F(AutoSafety, FixedDepthStays)
+{
+    WriteProfileStringA("VarnelRK50AsioDrv", "OutputSafetyAuto", "0");
+    WriteProfileStringA("VarnelRK50AsioDrv", "OutputDepthMs", "20");
+    host_.answerLatenciesChanged = true;
+    LoopResult result;
+    stallOnce(result);
+    ASSERT_GE(result.driverOutputGlitches, 1);
+    EXPECT_EQ(host_.latencyChanges.load(), 0);
+    EXPECT_EQ(host_.resetRequests.load(), 0);
+    EXPECT_EQ(health().depthRaises, 0u);
+    EXPECT_EQ(health().safetyAuto, 0u);
+    EXPECT_EQ(result.clicks.minFrames, result.inputLatency + result.outputLatency + kLoopbackDelay);
+    EXPECT_EQ(result.clicks.maxFrames, result.clicks.minFrames);
+}

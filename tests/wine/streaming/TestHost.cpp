@@ -68,10 +68,23 @@ long __cdecl asioMessage(long selector, long value, void*, double*)
         return 0;
     switch (selector) {
     case kAsioSelectorSupported:
+        if (value == kAsioLatenciesChanged)
+            return host->answerLatenciesChanged ? 1 : 0;
+        if (value == kAsioOverload)
+            return host->answerOverload ? 1 : 0;
         if (value != kAsioResyncRequest)
             return 0;
         ++host->resyncQuestions;
         return host->answerResync ? 1 : 0;
+    case kAsioOverload:
+        ++host->overloads;
+        return 1;
+    case kAsioLatenciesChanged:
+        host->latencyChangeSwitch = host->switches.load();
+        ++host->latencyChanges;
+        if (host->onLatenciesChanged)
+            host->onLatenciesChanged();
+        return 1;
     case kAsioResyncRequest:
         ++host->resyncRequests;
         return 1;
@@ -92,6 +105,9 @@ long __cdecl asioMessage(long selector, long value, void*, double*)
 void SimDriverTest::SetUp()
 {
     removeDriverState();
+    // These tests stream at the fixed default depth they were written for;
+    // the output safety Auto's own tests turn it on.
+    WriteProfileStringA("VarnelRK50AsioDrv", "OutputSafetyAuto", "0");
     CoInitialize(nullptr);
     const std::string path = binFolder() + "sim\\" + rk50::kAsioDriverFile;
     module_ = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);

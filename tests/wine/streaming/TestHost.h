@@ -33,16 +33,24 @@ struct SwitchRecord {
 struct TestHost {
     bool answerTimeInfo = false;
     bool answerResync = false;  // says kAsioResyncRequest is supported
+    bool answerLatenciesChanged = false;  // says kAsioLatenciesChanged is supported
+    bool answerOverload = false;          // says kAsioOverload is supported
     // Runs inside each switch on the driver's streaming thread.
     std::function<void(long half, int switchNumber)> onSwitch;
     // Runs inside asioMessage(kAsioResetRequest), on whichever thread sends it.
     std::function<void()> onResetRequest;
+    // Runs inside asioMessage(kAsioLatenciesChanged).
+    std::function<void()> onLatenciesChanged;
 
     std::atomic<int> switches{0};
     std::atomic<int> resetRequests{0};
     std::atomic<int> resyncRequests{0};
     std::atomic<int> resyncQuestions{0};  // kAsioSelectorSupported asked for kAsioResyncRequest
     std::atomic<int> rateChanges{0};
+    std::atomic<int> overloads{0};
+    std::atomic<int> latencyChanges{0};
+    // Switches the host had seen when the latencies last changed.
+    std::atomic<int> latencyChangeSwitch{0};
     std::mutex lock;
     std::vector<SwitchRecord> records;
 };
