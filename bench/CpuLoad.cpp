@@ -67,17 +67,19 @@ void CpuLoad::stop()
 {
     if (count_ == 0)
         return;
-    stopping_ = true;
+    // Wine gives no times for a thread that has ended: read them first.
+    double cpu = 0;
+    for (int i = 0; i < count_; ++i)
+        cpu += cpuSeconds(workers_[i].thread);
     LARGE_INTEGER stopped, frequency;
     QueryPerformanceCounter(&stopped);
     QueryPerformanceFrequency(&frequency);
+    stopping_ = true;
     const double span = static_cast<double>(stopped.QuadPart - started_.QuadPart) / static_cast<double>(frequency.QuadPart);
-    double cpu = 0;
     double steps = 0;
     for (int i = 0; i < count_; ++i) {
         Worker& worker = workers_[i];
         WaitForSingleObject(worker.thread, INFINITE);
-        cpu += cpuSeconds(worker.thread);
         steps += static_cast<double>(worker.steps);
         CloseHandle(worker.thread);
         worker.thread = nullptr;

@@ -181,7 +181,8 @@ void printHeader()
 {
     printf("| frames | output safety | span (s) | converter: output gap events (frames) | converter: input frames lost "
            "(events) | driver: output glitches / input blocks lost | overloads heard | latency changes | output "
-           "latency at end | depth in use at end | glitch events before the last change / after it | clicks held / "
+           "latency at end | depth in use at end | glitch events until the last change (its burst's second included) / "
+           "after | clicks held / "
            "off / missing (in flight at a change) | round trip - reported, min / max | streaming thread CPU | load: "
            "CPU per thread |\n");
     printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
@@ -198,7 +199,10 @@ void printRow(const LoadRun& run)
     if (report.latencyChanges.empty()) {
         snprintf(beforeAfter, sizeof beforeAfter, "no change / %ld", timeline.converterEvents());
     } else {
-        const long before = timeline.converterEventsUntil(report.latencyChanges.back().seconds);
+        // The converter's counts are seen at the next look, and glitches just
+        // after a change are the burst that caused it, as the driver takes them.
+        const double burstEnd = report.latencyChanges.back().seconds + rk50::kGlitchBurstMs / 1000.0;
+        const long before = timeline.converterEventsUntil(burstEnd);
         snprintf(beforeAfter, sizeof beforeAfter, "%ld / %ld", before, timeline.converterEvents() - before);
     }
     long lowest = 0, highest = 0;
@@ -318,7 +322,7 @@ int main(int argc, char** argv)
                         "[--load-threads N] [--driver NAME]\n");
         return 2;
     }
-    printf("#### 48 kHz, %.1f min per run, %d load thread%s (one per core: %d)\n\n", options.minutes,
+    printf("#### 48 kHz, %g min per run, %d load thread%s (one per core: %d)\n\n", options.minutes,
            options.loadThreads, options.loadThreads == 1 ? "" : "s", rk50bench::CpuLoad::processorCount());
     printHeader();
     std::vector<LoadRun> runs;
