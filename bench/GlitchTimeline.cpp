@@ -102,6 +102,15 @@ long GlitchTimeline::converterEventsUntil(double seconds) const
     return count;
 }
 
+bool GlitchTimeline::converterGlitchNear(double seconds, double window) const
+{
+    for (const GlitchEvent& event : events_) {
+        if (isConverterKind(event.kind) && event.seconds >= seconds - window && event.seconds <= seconds + window)
+            return true;
+    }
+    return false;
+}
+
 long GlitchTimeline::converterEvents() const
 {
     long count = 0;

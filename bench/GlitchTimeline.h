@@ -44,6 +44,8 @@ public:
     // all of them, or up to and including a time.
     long converterEvents() const;
     long converterEventsUntil(double seconds) const;
+    // Whether the converter counted a glitch within window seconds of a time.
+    bool converterGlitchNear(double seconds, double window) const;
 
 private:
     void note(double seconds, GlitchKind kind, long count, long frames);

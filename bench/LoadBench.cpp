@@ -7,8 +7,9 @@
 //   load_bench [--minutes M] [--frames 256,128] [--safety auto,20,40,80]
 //              [--load-threads N] [--driver NAME]
 //   --load-threads 0 runs on an idle machine; the default is one per core.
-// Exit 1 when a run failed or a click judged did not come back at its
-// reported round trip; glitches alone are what is measured, not a failure.
+// Exit 1 when a run failed, or a click judged came back at another round trip
+// than the one reported when it was sent, or never came back with no glitch
+// counted near its time; glitches alone are what is measured, not a failure.
 #include "CpuLoad.h"
 #include "GlitchTimeline.h"
 #include "LoopbackRun.h"
@@ -128,8 +129,21 @@ struct LoadRun {
         return static_cast<long>(std::count_if(verdicts.begin(), verdicts.end(),
                                                [kind](const rk50host::ClickVerdict& v) { return v.kind == kind; }));
     }
-    // Clicks judged that did not come back at their reported round trip.
-    long clicksWrong() const { return count(rk50host::ClickKind::Off) + count(rk50host::ClickKind::Missing); }
+    // A missing click played into a gap was lost with it; the converter's
+    // counts are seen at the next look, so a second either side is near.
+    bool lostInAGlitch(const rk50host::ClickVerdict& verdict) const
+    {
+        const double due = static_cast<double>(verdict.sentFrame + static_cast<std::uint64_t>(verdict.expected)) / kRate;
+        return verdict.kind == rk50host::ClickKind::Missing && timeline->converterGlitchNear(due, 1.0);
+    }
+    long lostInGlitches() const
+    {
+        return static_cast<long>(std::count_if(verdicts.begin(), verdicts.end(),
+                                               [this](const rk50host::ClickVerdict& v) { return lostInAGlitch(v); }));
+    }
+    // Clicks judged that did not come back at their reported round trip, and
+    // not for a glitch.
+    long clicksWrong() const { return count(rk50host::ClickKind::Off) + count(rk50host::ClickKind::Missing) - lostInGlitches(); }
 };
 
 void judgeTheClicks(LoadRun& run)
@@ -183,7 +197,7 @@ void printHeader()
            "(events) | driver: output glitches / input blocks lost | overloads heard | latency changes | output "
            "latency at end | depth in use at end | glitch events until the last change (its burst's second included) / "
            "after | clicks held / "
-           "off / missing (in flight at a change) | round trip - reported, min / max | streaming thread CPU | load: "
+           "off / missing (of those, near a glitch) / in flight at a change | round trip - reported, min / max | streaming thread CPU | load: "
            "CPU per thread |\n");
     printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
 }
@@ -221,12 +235,13 @@ void printRow(const LoadRun& run)
     if (heard)
         snprintf(roundTrip, sizeof roundTrip, "%ld / %ld", lowest, highest);
     printf("| %ld | %s | %.1f | %ld (%ld) | %ld (%ld) | %ld / %ld | %zu | %zu | %ld (%.1f ms) | %s | %s | %ld / %ld / %ld "
-           "(%ld) | %s | %.2f %% | %.0f %% |\n",
+           "(%ld) / %ld | %s | %.2f %% | %.0f %% |\n",
            run.frames, safetyName(run.safety).c_str(), report.seconds, report.outputGapEvents, report.outputGapFrames,
            report.inputFramesLost, report.inputLossEvents, report.driverOutputGlitches, report.driverInputBlocksLost,
            report.overloadSeconds.size(), report.latencyChanges.size(), outputAtEnd, ms(outputAtEnd), depth,
            beforeAfter, run.count(rk50host::ClickKind::Held), run.count(rk50host::ClickKind::Off),
-           run.count(rk50host::ClickKind::Missing), run.count(rk50host::ClickKind::InFlightAtChange), roundTrip,
+           run.count(rk50host::ClickKind::Missing), run.lostInGlitches(), run.count(rk50host::ClickKind::InFlightAtChange),
+           roundTrip,
            rk50bench::streamingThreadCpuPercent(report), run.loadCpuPercent);
     fflush(stdout);
 }
@@ -301,7 +316,7 @@ void printRoundTrips(const LoadRun& run)
         if (listed++ < 10) {
             const double sent = static_cast<double>(verdict.sentFrame) / kRate;
             if (verdict.kind == rk50host::ClickKind::Missing)
-                printf("; click sent at %.2f s never came back", sent);
+                printf("; click sent at %.2f s never came back%s", sent, run.lostInAGlitch(verdict) ? " (a glitch near)" : "");
             else
                 printf("; click sent at %.2f s came back at reported %+ld", sent,
                        verdict.measured - run.spans[verdict.span].roundTrip);
