@@ -14,11 +14,12 @@
 //       back-to-back one-minute runs, a row each, and their total
 //   stream_bench --tables [--seconds S]
 //       both tables as bench/README.md keeps them: every rate x {128, 256,
-//       512} at the default depth, then the depth table
+//       512} at the default fixed depth, then the depth table
 // Exit 1 when any run glitched or failed (the depth table only reports).
 #include "LoopbackRun.h"
 #include "OutputSafetySetting.h"
 
+#include "shared/OutputSafety.h"
 #include "tools/rk50host/Signals.h"
 #include "tools/rk50host/StreamSession.h"
 
@@ -36,7 +37,9 @@ struct Options {
     double seconds = 10;
     double onlyRate = 0;
     long onlyFrames = 0;
-    long depthMs = 0;  // 0: the driver's default
+    // A fixed depth, the default one unless told: this host takes no latency
+    // news, and Auto is measured under load by load_bench. 0: Auto.
+    long depthMs = rk50::kDefaultOutputDepthMs;
     bool depthTable = false;
     bool tables = false;
     bool silence = false;  // no clicks: the thread's CPU without the host's own work
@@ -271,7 +274,7 @@ int main(int argc, char** argv)
     }
     if (options.tables) {
         printf("#### Every rate and size, %.0f s each, output depth %s\n\n", options.seconds,
-               options.depthMs ? std::to_string(options.depthMs).append(" ms").c_str() : "the default");
+               options.depthMs ? std::to_string(options.depthMs).append(" ms").c_str() : "the driver's default (Auto)");
         const int result = accuracyTable(options);
         printf("\n#### Output glitch events per minute against the output depth, %.0f s each\n\n", options.seconds);
         depthTable(options);
