@@ -119,6 +119,7 @@ struct LoadRun {
     bool streamed = false;
     rk50host::StreamReport report;
     std::unique_ptr<rk50bench::GlitchTimeline> timeline = std::make_unique<rk50bench::GlitchTimeline>();
+    int loadThreads = 0;
     double loadCpuPercent = 0;
     double loadStepsPerSecond = 0;
     std::vector<rk50host::ReportedSpan> spans;
@@ -184,6 +185,7 @@ bool stream(const Options& options, LoadRun& run)
     }
     run.streamed = rk50bench::runLoopback(options.driverName, settings, rk50bench::kLoopbackDelayFrames, run.report);
     load.stop();
+    run.loadThreads = options.loadThreads;
     run.loadCpuPercent = load.cpuPercentPerThread();
     run.loadStepsPerSecond = load.stepsPerSecond();
     if (run.streamed)
@@ -231,18 +233,21 @@ void printRow(const LoadRun& run)
     }
     const long outputAtEnd =
         report.latencyChanges.empty() ? report.outputLatency : report.latencyChanges.back().outputLatency;
+    char loadShare[24] = "no load";
+    if (run.loadThreads > 0)
+        snprintf(loadShare, sizeof loadShare, "%.0f %%", run.loadCpuPercent);
     char roundTrip[48] = "no click";
     if (heard)
         snprintf(roundTrip, sizeof roundTrip, "%ld / %ld", lowest, highest);
     printf("| %ld | %s | %.1f | %ld (%ld) | %ld (%ld) | %ld / %ld | %zu | %zu | %ld (%.1f ms) | %s | %s | %ld / %ld / %ld "
-           "(%ld) / %ld | %s | %.2f %% | %.0f %% |\n",
+           "(%ld) / %ld | %s | %.2f %% | %s |\n",
            run.frames, safetyName(run.safety).c_str(), report.seconds, report.outputGapEvents, report.outputGapFrames,
            report.inputFramesLost, report.inputLossEvents, report.driverOutputGlitches, report.driverInputBlocksLost,
            report.overloadSeconds.size(), report.latencyChanges.size(), outputAtEnd, ms(outputAtEnd), depth,
            beforeAfter, run.count(rk50host::ClickKind::Held), run.count(rk50host::ClickKind::Off),
            run.count(rk50host::ClickKind::Missing), run.lostInGlitches(), run.count(rk50host::ClickKind::InFlightAtChange),
            roundTrip,
-           rk50bench::streamingThreadCpuPercent(report), run.loadCpuPercent);
+           rk50bench::streamingThreadCpuPercent(report), loadShare);
     fflush(stdout);
 }
 
@@ -337,8 +342,11 @@ int main(int argc, char** argv)
                         "[--load-threads N] [--driver NAME]\n");
         return 2;
     }
-    printf("#### 48 kHz, %g min per run, %d load thread%s (one per core: %d)\n\n", options.minutes,
-           options.loadThreads, options.loadThreads == 1 ? "" : "s", rk50bench::CpuLoad::processorCount());
+    if (options.loadThreads > 0)
+        printf("#### 48 kHz, %g min per run, %d load thread%s (%d cores)\n\n", options.minutes, options.loadThreads,
+               options.loadThreads == 1 ? "" : "s", rk50bench::CpuLoad::processorCount());
+    else
+        printf("#### 48 kHz, %g min per run, no load of its own\n\n", options.minutes);
     printHeader();
     std::vector<LoadRun> runs;
     int failures = 0;
@@ -362,8 +370,9 @@ int main(int argc, char** argv)
     double steps = 0;
     for (const LoadRun& run : runs)
         steps = std::max(steps, run.loadStepsPerSecond);
-    printf("\nLoad: %d thread%s spinning on square roots, up to %.0f million steps per second in all.\n",
-           options.loadThreads, options.loadThreads == 1 ? "" : "s", steps / 1e6);
+    if (options.loadThreads > 0)
+        printf("\nLoad: %d thread%s spinning on square roots, up to %.0f million steps per second in all.\n",
+               options.loadThreads, options.loadThreads == 1 ? "" : "s", steps / 1e6);
     printf("\n#### Glitch events over time (seconds since start)\n\n");
     for (const LoadRun& run : runs) {
         if (run.streamed)

@@ -2,9 +2,9 @@
 
 #include "tools/names/ResultNames.h"
 #include "Signals.h"
+#include "SimulatorView.h"
 
 #include "shared/StatusBlockMapping.h"
-#include "SimulatorView.h"
 
 #include <windows.h>
 
