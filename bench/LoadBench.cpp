@@ -122,13 +122,25 @@ struct LoadRun {
     int loadThreads = 0;
     double loadCpuPercent = 0;
     double loadStepsPerSecond = 0;
-    std::vector<rk50host::ReportedSpan> spans;
+    rk50host::ReportedLatencies reported;
     std::vector<rk50host::ClickVerdict> verdicts;
 
     long count(rk50host::ClickKind kind) const
     {
         return static_cast<long>(std::count_if(verdicts.begin(), verdicts.end(),
                                                [kind](const rk50host::ClickVerdict& v) { return v.kind == kind; }));
+    }
+    // When a change came: at the block after which the driver sent it, the
+    // host's frames since start being close to the converter's.
+    double changeSeconds(std::size_t change) const
+    {
+        return static_cast<double>(reported.changes[change].afterSwitch) * static_cast<double>(frames) / kRate;
+    }
+    // The reported round trip before any change (0) and after each.
+    long roundTripAfter(std::size_t changes) const
+    {
+        return changes == 0 ? reported.inputLatency + reported.outputLatency
+                            : reported.changes[changes - 1].inputLatency + reported.changes[changes - 1].outputLatency;
     }
     // A missing click played into a gap was lost with it; the converter's
     // counts are seen at the next look, so a second either side is near.
@@ -151,12 +163,13 @@ void judgeTheClicks(LoadRun& run)
 {
     const rk50host::StreamReport& report = run.report;
     const std::uint64_t framesHeard = static_cast<std::uint64_t>(report.switches) * static_cast<std::uint64_t>(report.bufferFrames);
-    run.spans.push_back({0, report.inputLatency + report.outputLatency});
-    for (const rk50host::LatencyChange& change : report.latencyChanges)
-        run.spans.push_back({change.fromFrame, change.inputLatency + change.outputLatency});
+    run.reported.bufferFrames = report.bufferFrames;
+    run.reported.inputLatency = report.inputLatency;
+    run.reported.outputLatency = report.outputLatency;
+    run.reported.changes = report.latencyChanges;
     const std::vector<long> roundTrips =
         rk50host::clickRoundTrips(report.clickOnsets, report.clickInterval, report.clickOffset, framesHeard);
-    run.verdicts = rk50host::judgeClicks(roundTrips, report.clickInterval, report.clickOffset, run.spans,
+    run.verdicts = rk50host::judgeClicks(roundTrips, report.clickInterval, report.clickOffset, run.reported,
                                          rk50bench::kLoopbackDelayFrames, framesHeard);
 }
 
@@ -174,7 +187,6 @@ bool stream(const Options& options, LoadRun& run)
     settings.signal = rk50host::OutputSignal::Clicks;
     settings.record = false;
     settings.keepClickOnsets = true;
-    settings.followLatencyChanges = true;
     rk50bench::GlitchTimeline& timeline = *run.timeline;
     settings.watch = [&timeline](double seconds) { timeline.look(seconds); };
 
@@ -217,7 +229,7 @@ void printRow(const LoadRun& run)
     } else {
         // The converter's counts are seen at the next look, and glitches just
         // after a change are the burst that caused it, as the driver takes them.
-        const double burstEnd = report.latencyChanges.back().seconds + rk50::kGlitchBurstMs / 1000.0;
+        const double burstEnd = run.changeSeconds(report.latencyChanges.size() - 1) + rk50::kGlitchBurstMs / 1000.0;
         const long before = timeline.converterEventsUntil(burstEnd);
         snprintf(beforeAfter, sizeof beforeAfter, "%ld / %ld", before, timeline.converterEvents() - before);
     }
@@ -226,7 +238,7 @@ void printRow(const LoadRun& run)
     for (const rk50host::ClickVerdict& verdict : run.verdicts) {
         if (verdict.measured < 0 || verdict.kind == rk50host::ClickKind::InFlightAtChange)
             continue;
-        const long offset = verdict.measured - run.spans[verdict.span].roundTrip;
+        const long offset = verdict.measured - run.roundTripAfter(verdict.changesBefore);
         lowest = heard ? std::min(lowest, offset) : offset;
         highest = heard ? std::max(highest, offset) : offset;
         heard = true;
@@ -239,11 +251,11 @@ void printRow(const LoadRun& run)
     char roundTrip[48] = "no click";
     if (heard)
         snprintf(roundTrip, sizeof roundTrip, "%ld / %ld", lowest, highest);
-    printf("| %ld | %s | %.1f | %ld (%ld) | %ld (%ld) | %ld / %ld | %zu | %zu | %ld (%.1f ms) | %s | %s | %ld / %ld / %ld "
+    printf("| %ld | %s | %.1f | %ld (%ld) | %ld (%ld) | %ld / %ld | %ld | %zu | %ld (%.1f ms) | %s | %s | %ld / %ld / %ld "
            "(%ld) / %ld | %s | %.2f %% | %s |\n",
            run.frames, safetyName(run.safety).c_str(), report.seconds, report.outputGapEvents, report.outputGapFrames,
            report.inputFramesLost, report.inputLossEvents, report.driverOutputGlitches, report.driverInputBlocksLost,
-           report.overloadSeconds.size(), report.latencyChanges.size(), outputAtEnd, ms(outputAtEnd), depth,
+           report.overloads, report.latencyChanges.size(), outputAtEnd, ms(outputAtEnd), depth,
            beforeAfter, run.count(rk50host::ClickKind::Held), run.count(rk50host::ClickKind::Off),
            run.count(rk50host::ClickKind::Missing), run.lostInGlitches(), run.count(rk50host::ClickKind::InFlightAtChange),
            roundTrip,
@@ -267,19 +279,10 @@ void printTimeline(const LoadRun& run)
             snprintf(text, sizeof text, "%s x%ld", rk50bench::glitchKindName(event.kind), event.count);
         items.push_back({event.seconds, text});
     }
-    for (const rk50host::LatencyChange& change : run.report.latencyChanges) {
-        snprintf(text, sizeof text, "**latencies changed: output %ld (%.1f ms)**", change.outputLatency, ms(change.outputLatency));
-        items.push_back({change.seconds, text});
-    }
-    // Overloads come one per switch that glitched: counted per tenth of a second.
-    const std::vector<double>& overloads = run.report.overloadSeconds;
-    for (std::size_t i = 0; i < overloads.size();) {
-        std::size_t j = i;
-        while (j < overloads.size() && overloads[j] < overloads[i] + 0.1)
-            ++j;
-        snprintf(text, sizeof text, "overload x%zu", j - i);
-        items.push_back({overloads[i], text});
-        i = j;
+    for (std::size_t i = 0; i < run.reported.changes.size(); ++i) {
+        const long output = run.reported.changes[i].outputLatency;
+        snprintf(text, sizeof text, "**latencies changed: output %ld (%.1f ms)**", output, ms(output));
+        items.push_back({run.changeSeconds(i), text});
     }
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.seconds < b.seconds; });
     printf("- %ld frames, %s:", run.frames, safetyName(run.safety).c_str());
@@ -298,20 +301,19 @@ void printTimeline(const LoadRun& run)
 void printRoundTrips(const LoadRun& run)
 {
     printf("- %ld frames, %s:", run.frames, safetyName(run.safety).c_str());
-    for (std::size_t s = 0; s < run.spans.size(); ++s) {
+    for (std::size_t s = 0; s <= run.reported.changes.size(); ++s) {
         long held = 0, judged = 0;
         for (const rk50host::ClickVerdict& verdict : run.verdicts) {
-            if (verdict.span != s || verdict.kind == rk50host::ClickKind::InFlightAtChange ||
+            if (verdict.changesBefore != s || verdict.kind == rk50host::ClickKind::InFlightAtChange ||
                 verdict.kind == rk50host::ClickKind::InFlightAtStop)
                 continue;
             ++judged;
             held += verdict.kind == rk50host::ClickKind::Held;
         }
         if (s == 0)
-            printf(" from start (reported %ld):", run.spans[s].roundTrip);
+            printf(" from start (reported %ld):", run.roundTripAfter(0));
         else
-            printf("; after change %zu at %.1f s (reported %ld):", s, run.report.latencyChanges[s - 1].seconds,
-                   run.spans[s].roundTrip);
+            printf("; after change %zu at %.1f s (reported %ld):", s, run.changeSeconds(s - 1), run.roundTripAfter(s));
         printf(" %ld of %ld clicks at reported + %ld", held, judged, rk50bench::kLoopbackDelayFrames);
     }
     int listed = 0;
@@ -324,7 +326,7 @@ void printRoundTrips(const LoadRun& run)
                 printf("; click sent at %.2f s never came back%s", sent, run.lostInAGlitch(verdict) ? " (a glitch near)" : "");
             else
                 printf("; click sent at %.2f s came back at reported %+ld", sent,
-                       verdict.measured - run.spans[verdict.span].roundTrip);
+                       verdict.measured - run.roundTripAfter(verdict.changesBefore));
         }
     }
     if (listed > 10)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <initializer_list>
 
 namespace rk50 {
 
@@ -43,16 +44,14 @@ void sanitizeStreamHealth(StreamHealthBlock& health)
     health.safetyAuto = flag(health.safetyAuto);
     if (health.sampleRate < kMinHealthRate || health.sampleRate > kMaxHealthRate)
         health.sampleRate = 0;
-    if (health.bufferFrames > kMaxHealthLatencyFrames)
-        health.bufferFrames = 0;
-    if (health.inputLatencyFrames > kMaxHealthLatencyFrames)
-        health.inputLatencyFrames = 0;
-    if (health.outputLatencyFrames > kMaxHealthLatencyFrames)
-        health.outputLatencyFrames = 0;
-    if (health.fixedDepthMs > kMaxHealthDepthMs)
-        health.fixedDepthMs = 0;
-    if (health.depthInUseMs > kMaxHealthDepthMs)
-        health.depthInUseMs = 0;
+    for (std::uint32_t* frames : {&health.bufferFrames, &health.inputLatencyFrames, &health.outputLatencyFrames}) {
+        if (*frames > kMaxHealthLatencyFrames)
+            *frames = 0;
+    }
+    for (std::uint32_t* ms : {&health.fixedDepthMs, &health.depthInUseMs}) {
+        if (*ms > kMaxHealthDepthMs)
+            *ms = 0;
+    }
     if (health.scheduler > kSchedulerThreadPriority)
         health.scheduler = kSchedulerUnknown;
 }

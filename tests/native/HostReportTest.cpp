@@ -69,6 +69,46 @@ TEST(HostReport, MissingOrBrokenLinesLeaveTheirFieldsUnset)
               "GLITCH: 3 clicks never came back");
 }
 
+TEST(HostReport, ReadsTheDriversLatencyChangesAndOverloads)
+{
+    const HostReport report = rk50host::parseHostReport(
+        "reported latency: input 256, output 1024 frames\r\n"
+        "requests from the driver: 2 resync, 0 reset\r\n"
+        "overloads from the driver: 3\r\n"
+        "latency changed after switch 42: input 256, output 1920 frames\r\n"
+        "latency changed after switch 266: input 256, output 3840 frames\r\n"
+        "verdict: GLITCH: the driver counted 0 input blocks lost and 2 output glitches\r\n");
+    EXPECT_TRUE(report.hasOverloads);
+    EXPECT_EQ(report.overloads, 3);
+    ASSERT_EQ(report.latencyChanges.size(), 2u);
+    EXPECT_EQ(report.latencyChanges[0].afterSwitch, 42);
+    EXPECT_EQ(report.latencyChanges[0].inputLatency, 256);
+    EXPECT_EQ(report.latencyChanges[0].outputLatency, 1920);
+    EXPECT_EQ(report.latencyChanges[1].afterSwitch, 266);
+    EXPECT_EQ(report.latencyChanges[1].outputLatency, 3840);
+
+    // Lines that are not what rk50host prints are passed over.
+    const struct {
+        const char* line;
+        bool overloads;
+        std::size_t changes;
+    } cases[] = {
+        {"overloads from the driver: many\n", false, 0},
+        {"overloads from the driver: -1\n", false, 0},
+        {"latency changed after switch 5: input 256 frames\n", false, 0},
+        {"latency changed after switch -1: input 256, output 1920 frames\n", false, 0},
+        {"latency changed after switch 5: input -256, output 1920 frames\n", false, 0},
+        {"latency changed after switch 5: input 256, output 20000000 frames\n", false, 0},
+        {"latency changed after switch 0: input 0, output 16777216 frames\n", false, 1},
+    };
+    for (const auto& c : cases) {
+        const HostReport broken = rk50host::parseHostReport(c.line);
+        EXPECT_EQ(broken.hasOverloads, c.overloads) << c.line;
+        EXPECT_EQ(broken.latencyChanges.size(), c.changes) << c.line;
+    }
+    EXPECT_FALSE(rk50host::parseHostReport("reported latency: input 256, output 99999999 frames\n").hasReportedLatency);
+}
+
 TEST(HostReport, LastLinesSkipBlankLines)
 {
     EXPECT_EQ(rk50host::lastLines("a\n\nb\r\nc\n\n", 2), "b\nc\n");

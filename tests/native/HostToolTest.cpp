@@ -65,6 +65,46 @@ TEST(HostCommandLine, AcceptsAndRefuses)
     EXPECT_EQ(line.bufferFrames, 512);
 }
 
+TEST(HostCommandLine, OutputSafetyIsAutoOrAFixedDepthInRange)
+{
+    const struct {
+        std::vector<const char*> args;
+        bool ok;
+        OutputSafety safety;
+        int depthMs;
+    } cases[] = {
+        {{"loopback"}, true, OutputSafety::Keep, 0},
+        {{"loopback", "--safety", "auto"}, true, OutputSafety::Auto, 0},
+        {{"play", "--tone", "440", "--safety", "10"}, true, OutputSafety::Fixed, 10},
+        {{"record", "in.wav", "--safety", "250"}, true, OutputSafety::Fixed, 250},
+        {{"loopback", "--safety", "40", "--safety", "auto"}, true, OutputSafety::Auto, 40},
+        {{"loopback", "--safety", "9"}, false, OutputSafety::Keep, 0},
+        {{"loopback", "--safety", "251"}, false, OutputSafety::Keep, 0},
+        {{"loopback", "--safety", "40.5"}, false, OutputSafety::Keep, 0},
+        {{"loopback", "--safety", "nan"}, false, OutputSafety::Keep, 0},
+        {{"loopback", "--safety", "1e9"}, false, OutputSafety::Keep, 0},
+        {{"loopback", "--safety", "Auto"}, false, OutputSafety::Keep, 0},
+        {{"loopback", "--safety"}, false, OutputSafety::Keep, 0},
+        {{"info", "--safety", "auto"}, false, OutputSafety::Keep, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"rk50host"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string joined;
+        for (const char* a : c.args)
+            joined += std::string(a) + " ";
+        CommandLine line;
+        const char* why = nullptr;
+        EXPECT_EQ(parseCommandLine(static_cast<int>(argv.size()), argv.data(), line, &why), c.ok) << joined;
+        if (!c.ok) {
+            EXPECT_NE(why, nullptr) << joined;
+            continue;
+        }
+        EXPECT_EQ(line.safety, c.safety) << joined;
+        EXPECT_EQ(line.fixedDepthMs, c.depthMs) << joined;
+    }
+}
+
 TEST(HostWavFile, RoundTripsEachWidth)
 {
     const std::vector<std::int32_t> samples = {0x12345678, -0x7F000000, 0x00010000, 0x7FFFFF00, 0, -1};
@@ -174,6 +214,105 @@ TEST(HostClicks, ARoundTripThatMovesShowsInItsSpread)
     EXPECT_EQ(result.clicksMissing, 3) << "counted against the first latency";
 }
 
+// 100-frame blocks; reported 100 in and 200 out, the output raised to 240
+// after switch 25 and to 300 after switch 40.
+ReportedLatencies raisedTwice()
+{
+    ReportedLatencies reported;
+    reported.bufferFrames = 100;
+    reported.inputLatency = 100;
+    reported.outputLatency = 200;
+    reported.changes = {{25, 100, 240}, {40, 100, 300}};
+    return reported;
+}
+
+TEST(HostLatencyChanges, ABlockSentAfterTheNewsTakesTheNewRoundTrip)
+{
+    const struct {
+        std::int64_t frame;
+        long roundTrip;
+    } cases[] = {
+        {-5, 300}, {0, 300}, {2499, 300}, {2500, 340}, {3999, 340}, {4000, 400}, {1000000, 400},
+    };
+    const ReportedLatencies reported = raisedTwice();
+    for (const auto& c : cases)
+        EXPECT_EQ(reportedRoundTripAt(reported, c.frame), c.roundTrip) << "frame " << c.frame;
+
+    ReportedLatencies unchanged = raisedTwice();
+    unchanged.changes.clear();
+    EXPECT_EQ(reportedRoundTripAt(unchanged, 1000000), 300);
+    ReportedLatencies noBlockSize = raisedTwice();
+    noBlockSize.bufferFrames = 0;
+    EXPECT_EQ(reportedRoundTripAt(noBlockSize, 1000000), 300) << "blocks unknown: the start's";
+    // News at switch 0 comes before the first block.
+    ReportedLatencies atOnce = raisedTwice();
+    atOnce.changes = {{0, 100, 500}};
+    EXPECT_EQ(reportedRoundTripAt(atOnce, 0), 600);
+}
+
+// Clicks every 1000 frames from 100 through a converter that adds 50 frames:
+// each comes back after the reported round trip in force when it was sent
+// (raisedTwice) plus 50, except where a case puts the fourth one.
+std::vector<std::int32_t> clicksThroughRaises(long fourthBack, std::size_t frames = 6000)
+{
+    std::vector<std::int32_t> recorded(frames, 0);
+    const ReportedLatencies reported = raisedTwice();
+    for (std::int64_t sent = 100; sent < static_cast<std::int64_t>(frames); sent += 1000) {
+        const std::int64_t back = sent + (sent == 3100 ? fourthBack : reportedRoundTripAt(reported, sent) + 50);
+        if (back < static_cast<std::int64_t>(frames))
+            recorded[static_cast<std::size_t>(back)] = 0x40000000;
+    }
+    return recorded;
+}
+
+TEST(HostClicks, AnAnnouncedChangeMovesTheRoundTripByWhatWasReported)
+{
+    // Sent at 100, 1100, 2100: 350 back; 3100: 390; 4100, 5100: 450.
+    const std::vector<std::int32_t> recorded = clicksThroughRaises(390);
+    const LatencyResult result = findClickLatency(recorded, 1000, 100, raisedTwice());
+    EXPECT_EQ(result.latencyFrames, 350);
+    EXPECT_EQ(result.minFrames, 350);
+    EXPECT_EQ(result.maxFrames, 450);
+    EXPECT_EQ(result.minBeyondReported, 50);
+    EXPECT_EQ(result.maxBeyondReported, 50);
+    EXPECT_EQ(result.clicksFound, 6);
+    EXPECT_EQ(result.clicksOff, 0);
+    EXPECT_EQ(result.clicksMissing, 0);
+
+    // Without the news the same recording is a round trip that moved.
+    const LatencyResult unaware = findClickLatency(recorded, 1000, 100);
+    EXPECT_NE(unaware.minBeyondReported, unaware.maxBeyondReported);
+    EXPECT_EQ(unaware.clicksOff, 3);
+}
+
+TEST(HostClicks, AClickBackAnywhereElseStillShowsAfterAChange)
+{
+    const struct {
+        const char* what;
+        long fourthBack;
+        long minBeyond, maxBeyond;
+        int found, off, missing;
+    } cases[] = {
+        {"at the round trip before the change", 350, 10, 50, 5, 1, 1},
+        {"later than the new one", 400, 50, 60, 5, 1, 1},
+        {"at the next change's, which came later", 450, 50, 110, 5, 1, 1},
+        {"never", 100000, 50, 50, 5, 0, 1},
+    };
+    for (const auto& c : cases) {
+        const LatencyResult result = findClickLatency(clicksThroughRaises(c.fourthBack), 1000, 100, raisedTwice());
+        EXPECT_EQ(result.minBeyondReported, c.minBeyond) << c.what;
+        EXPECT_EQ(result.maxBeyondReported, c.maxBeyond) << c.what;
+        EXPECT_EQ(result.clicksFound, c.found) << c.what;
+        EXPECT_EQ(result.clicksOff, c.off) << c.what;
+        EXPECT_EQ(result.clicksMissing, c.missing) << c.what;
+    }
+    // A recording that ends before the last click's way back counts it
+    // neither heard nor missing: 5100 comes back at 5550.
+    const LatencyResult cut = findClickLatency(clicksThroughRaises(390, 5500), 1000, 100, raisedTwice());
+    EXPECT_EQ(cut.clicksFound, 5);
+    EXPECT_EQ(cut.clicksMissing, 0);
+}
+
 TEST(HostClicks, FollowsARoundTripThatChangesClickByClick)
 {
     // Clicks every 1000 frames from 100, sent until 5000: five clicks.
@@ -203,7 +342,11 @@ TEST(HostClicks, JudgesEachClickAgainstTheRoundTripReportedWhenItWasSent)
     // a round trip of 300 at first and 600 from frame 1400 on: the click sent
     // at 1100 was on its way then (due at 1450 by the old one), so either
     // round trip is fair for it.
-    const std::vector<ReportedSpan> spans = {{0, 300}, {1400, 600}};
+    ReportedLatencies reported;
+    reported.bufferFrames = 100;
+    reported.inputLatency = 100;
+    reported.outputLatency = 200;
+    reported.changes = {{14, 100, 500}};
     const struct {
         const char* what;
         std::vector<long> roundTrips;
@@ -219,23 +362,29 @@ TEST(HostClicks, JudgesEachClickAgainstTheRoundTripReportedWhenItWasSent)
          {ClickKind::Held, ClickKind::Held, ClickKind::Missing, ClickKind::Off, ClickKind::Held}},
     };
     for (const auto& c : cases) {
-        const std::vector<ClickVerdict> verdicts = judgeClicks(c.roundTrips, 1000, 100, spans, 50, 4800);
+        const std::vector<ClickVerdict> verdicts = judgeClicks(c.roundTrips, 1000, 100, reported, 50, 4800);
         ASSERT_EQ(verdicts.size(), c.kinds.size()) << c.what;
         for (std::size_t k = 0; k < verdicts.size(); ++k) {
             EXPECT_EQ(verdicts[k].kind, c.kinds[k]) << c.what << ", click " << k;
             EXPECT_EQ(verdicts[k].sentFrame, 100 + 1000 * k) << c.what;
             EXPECT_EQ(verdicts[k].expected, k < 2 ? 350 : 650) << c.what << ", click " << k;
-            EXPECT_EQ(verdicts[k].span, k < 2 ? 0u : 1u) << c.what << ", click " << k;
+            EXPECT_EQ(verdicts[k].changesBefore, k < 2 ? 0u : 1u) << c.what << ", click " << k;
         }
     }
     // The last click, sent at 4100, is due at 4750 and heard only if the host
     // received that far.
-    EXPECT_EQ(judgeClicks({350, 350, 650, 650, -1}, 1000, 100, spans, 50, 4751).back().kind, ClickKind::Missing);
-    EXPECT_EQ(judgeClicks({350, 350, 650, 650, -1}, 1000, 100, spans, 50, 4750).back().kind, ClickKind::InFlightAtStop);
-    // Spans the host could not have read give no verdict rather than a wrong one.
-    EXPECT_TRUE(judgeClicks({350}, 1000, 100, {{10, 300}}, 50, 4800).empty());
-    EXPECT_TRUE(judgeClicks({350}, 1000, 100, {{0, 300}, {2000, 600}, {1500, 300}}, 50, 4800).empty());
-    EXPECT_TRUE(judgeClicks({350}, 1000, 100, {}, 50, 4800).empty());
+    EXPECT_EQ(judgeClicks({350, 350, 650, 650, -1}, 1000, 100, reported, 50, 4751).back().kind, ClickKind::Missing);
+    EXPECT_EQ(judgeClicks({350, 350, 650, 650, -1}, 1000, 100, reported, 50, 4750).back().kind,
+              ClickKind::InFlightAtStop);
+    // Latencies no driver could have reported give no verdict rather than a wrong one.
+    ReportedLatencies noBlocks = reported;
+    noBlocks.bufferFrames = 0;
+    ReportedLatencies outOfOrder = reported;
+    outOfOrder.changes = {{20, 100, 500}, {15, 100, 200}};
+    ReportedLatencies beforeTheFirst = reported;
+    beforeTheFirst.changes = {{-1, 100, 500}};
+    for (const ReportedLatencies& refused : {noBlocks, outOfOrder, beforeTheFirst})
+        EXPECT_TRUE(judgeClicks({350}, 1000, 100, refused, 50, 4800).empty());
 }
 
 TEST(HostSignals, ToneHasItsPeriodAndLevel)

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "shared/OutputSafety.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -10,7 +12,9 @@ const char kUsage[] =
     "       rk50host play (FILE.wav | --tone HZ) [options]\n"
     "       rk50host record FILE.wav [options]\n"
     "       rk50host loopback [--record FILE.wav] [--expect-delay FRAMES] [options]\n"
-    "options: --driver NAME  --rate HZ  --bits 16|24|32  --buffer FRAMES  --seconds S\n";
+    "options: --driver NAME  --rate HZ  --bits 16|24|32  --buffer FRAMES  --seconds S\n"
+    "         --safety auto|MS  the driver's output safety for this and later runs:\n"
+    "                           Auto, or a fixed depth of 10 to 250 ms\n";
 
 namespace {
 
@@ -68,6 +72,16 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& line, cons
         const char* value = argv[++i];
         if (strcmp(arg, "--driver") == 0) {
             line.driverName = value;
+        } else if (strcmp(arg, "--safety") == 0 && strcmp(value, "auto") == 0) {
+            line.safety = OutputSafety::Auto;
+        } else if (strcmp(arg, "--safety") == 0) {
+            if (!toNumber(value, number) || !(number >= rk50::kMinOutputDepthMs && number <= rk50::kMaxOutputDepthMs) ||
+                number != static_cast<int>(number)) {
+                reason = "--safety takes auto or a depth of 10 to 250 ms";
+                return false;
+            }
+            line.safety = OutputSafety::Fixed;
+            line.fixedDepthMs = static_cast<int>(number);
         } else if (strcmp(arg, "--record") == 0 && line.command == Command::Loopback) {
             line.recordPath = value;
         } else if (!toNumber(value, number)) {
@@ -92,7 +106,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine& line, cons
         }
     }
     if (line.command == Command::Info &&
-        (line.bits || line.bufferFrames || line.recordPath || line.rate != 48000 || line.seconds != 3)) {
+        (line.bits || line.bufferFrames || line.recordPath || line.rate != 48000 || line.seconds != 3 ||
+         line.safety != OutputSafety::Keep)) {
         reason = "info takes only --driver";
         return false;
     }

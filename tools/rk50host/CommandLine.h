@@ -5,6 +5,10 @@ namespace rk50host {
 
 enum class Command { None, Info, Play, Record, Loopback };
 
+// The driver's output safety for the run, written to its profile before it
+// is loaded; Keep leaves the profile as it is.
+enum class OutputSafety { Keep, Auto, Fixed };
+
 struct CommandLine {
     Command command = Command::None;
     const char* driverName = "Varnel RK50 ASIO";
@@ -18,6 +22,8 @@ struct CommandLine {
     // loopback: the converter's own delay; the verdict then also wants the
     // round trip to be the reported latencies plus it (within 16 frames).
     long expectedDelay = -1;
+    OutputSafety safety = OutputSafety::Keep;
+    int fixedDepthMs = 0;  // Fixed: the depth, 10 to 250 ms
 };
 
 // False with a short reason for anything it does not understand.

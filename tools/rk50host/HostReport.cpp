@@ -43,7 +43,8 @@ HostReport parseHostReport(const std::string& text)
                        &report.bits) == 3;
         } else if (startsWith(line, "reported latency: ")) {
             report.hasReportedLatency = sscanf(at, "reported latency: input %ld, output %ld frames",
-                                               &report.inputLatency, &report.outputLatency) == 2;
+                                               &report.inputLatency, &report.outputLatency) == 2 &&
+                                        isTakenLatency(report.inputLatency) && isTakenLatency(report.outputLatency);
         } else if (startsWith(line, "measured round trip: ")) {
             // What follows the first round trip differs between versions.
             double ms = 0;
@@ -56,6 +57,16 @@ HostReport parseHostReport(const std::string& text)
                 interval > 0;
             report.clickInterval = interval;
             report.firstClickFrame = first;
+        } else if (startsWith(line, "latency changed after switch ")) {
+            LatencyChange change;
+            if (sscanf(at, "latency changed after switch %ld: input %ld, output %ld frames", &change.afterSwitch,
+                       &change.inputLatency, &change.outputLatency) == 3 &&
+                change.afterSwitch >= 0 && isTakenLatency(change.inputLatency) &&
+                isTakenLatency(change.outputLatency))
+                report.latencyChanges.push_back(change);
+        } else if (startsWith(line, "overloads from the driver: ")) {
+            report.hasOverloads = sscanf(at, "overloads from the driver: %ld", &report.overloads) == 1 &&
+                                  report.overloads >= 0;
         } else if (startsWith(line, "verdict: ")) {
             report.verdict = line.substr(strlen("verdict: "));
         }

@@ -2,8 +2,11 @@
 // (the product tour, the demo) takes from its output. No Windows call.
 #pragma once
 
+#include "LatencyChanges.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace rk50host {
 
@@ -20,6 +23,10 @@ struct HostReport {
     bool hasClickTrain = false;  // "click train: every N frames from frame F"
     std::uint64_t clickInterval = 0;
     std::uint64_t firstClickFrame = 0;
+    // "latency changed after switch N: input I, output O frames", in order.
+    std::vector<LatencyChange> latencyChanges;
+    bool hasOverloads = false;  // "overloads from the driver: N"
+    long overloads = 0;
     std::string verdict;  // what follows "verdict: "; empty when there is none
 };
 

@@ -11,6 +11,13 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr std::int32_t kHalfScale = 0x40000000;
 constexpr std::int32_t kQuarterScale = 0x20000000;
 
+// The multiple of spacing nearest to value, halves rounded up.
+std::int64_t nearestMultiple(std::int64_t value, std::int64_t spacing)
+{
+    const std::int64_t half = spacing / 2;
+    return value >= 0 ? (value + half) / spacing : -((half - value) / spacing);
+}
+
 }  // namespace
 
 std::int32_t toneSample(double hz, double rate, std::uint64_t n)
@@ -53,14 +60,27 @@ std::vector<long> clickRoundTrips(const std::vector<std::uint64_t>& onsets, std:
 LatencyResult findClickLatency(const std::vector<std::int32_t>& recorded, std::uint64_t interval,
                                std::uint64_t offset)
 {
+    return findClickLatency(recorded, interval, offset, ReportedLatencies());
+}
+
+LatencyResult findClickLatency(const std::vector<std::int32_t>& recorded, std::uint64_t interval,
+                               std::uint64_t offset, const ReportedLatencies& reported)
+{
     LatencyResult result;
     if (interval == 0)
         return result;
     const std::int64_t spacing = static_cast<std::int64_t>(interval);
     const std::int64_t first = static_cast<std::int64_t>(offset);
+    const auto sentAt = [first, spacing](std::int64_t k) { return first + k * spacing; };
+    // Every round trip the driver reported: a click comes back after one of them.
+    std::vector<long> roundTrips = {reported.inputLatency + reported.outputLatency};
+    for (const LatencyChange& change : reported.changes)
+        roundTrips.push_back(change.inputLatency + change.outputLatency);
     // A click heard through real converters rings for a few samples.
     const std::size_t ringing = static_cast<std::size_t>(clickRingingFrames(interval));
-    std::vector<long> roundTrips;
+    long beyond = 0;  // the first click's delay beyond the reported round trip
+    std::vector<long> heardRoundTrips;
+    std::vector<long> beyondReported;
     for (std::size_t i = 0; i < recorded.size(); ++i) {
         if (!isClickLevel(recorded[i]))
             continue;
@@ -70,13 +90,25 @@ LatencyResult findClickLatency(const std::vector<std::int32_t>& recorded, std::u
             // spaced wider than any round trip the driver can have.
             result.found = true;
             result.latencyFrames = static_cast<long>(heard - first);
+            beyond = result.latencyFrames - reportedRoundTripAt(reported, first);
         }
-        // The click of the train this one most likely is.
-        const std::int64_t sinceFirst = heard - first - result.latencyFrames;
-        const std::int64_t k = sinceFirst >= 0 ? (sinceFirst + spacing / 2) / spacing : -((spacing / 2 - sinceFirst) / spacing);
-        const long roundTrip = static_cast<long>(heard - first - k * spacing);
-        roundTrips.push_back(roundTrip);
-        if (roundTrip == result.latencyFrames)
+        // The click of the train this one most likely is: the one that the
+        // round trip in force when it was sent brings back nearest to here.
+        std::int64_t k = 0;
+        std::int64_t bestDistance = -1;
+        for (long roundTrip : roundTrips) {
+            const std::int64_t candidate = nearestMultiple(heard - first - beyond - roundTrip, spacing);
+            const std::int64_t expected = sentAt(candidate) + reportedRoundTripAt(reported, sentAt(candidate)) + beyond;
+            const std::int64_t distance = heard > expected ? heard - expected : expected - heard;
+            if (bestDistance < 0 || distance < bestDistance) {
+                bestDistance = distance;
+                k = candidate;
+            }
+        }
+        const long roundTrip = static_cast<long>(heard - sentAt(k));
+        heardRoundTrips.push_back(roundTrip);
+        beyondReported.push_back(roundTrip - reportedRoundTripAt(reported, sentAt(k)));
+        if (bestDistance == 0)
             ++result.clicksFound;
         else
             ++result.clicksOff;
@@ -84,13 +116,21 @@ LatencyResult findClickLatency(const std::vector<std::int32_t>& recorded, std::u
     }
     if (!result.found)
         return result;
-    const std::int64_t lastHeardable = static_cast<std::int64_t>(recorded.size()) - 1 - result.latencyFrames - first;
-    const int expected = lastHeardable < 0 ? 0 : static_cast<int>(lastHeardable / spacing) + 1;
+    // Clicks whose way back ends inside the recording (a converter that
+    // answers early brings back one sent just after it).
+    int expected = 0;
+    const std::int64_t size = static_cast<std::int64_t>(recorded.size());
+    for (std::int64_t k = 0; sentAt(k) - spacing < size; ++k) {
+        if (sentAt(k) + reportedRoundTripAt(reported, sentAt(k)) + beyond <= size - 1)
+            ++expected;
+    }
     result.clicksMissing = expected > result.clicksFound ? expected - result.clicksFound : 0;
-    std::sort(roundTrips.begin(), roundTrips.end());
-    result.minFrames = roundTrips.front();
-    result.maxFrames = roundTrips.back();
-    result.medianFrames = roundTrips[roundTrips.size() / 2];
+    std::sort(heardRoundTrips.begin(), heardRoundTrips.end());
+    result.minFrames = heardRoundTrips.front();
+    result.maxFrames = heardRoundTrips.back();
+    result.medianFrames = heardRoundTrips[heardRoundTrips.size() / 2];
+    result.minBeyondReported = *std::min_element(beyondReported.begin(), beyondReported.end());
+    result.maxBeyondReported = *std::max_element(beyondReported.begin(), beyondReported.end());
     return result;
 }
 

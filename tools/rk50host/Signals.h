@@ -3,6 +3,8 @@
 // audio in the upper bits. No Windows call.
 #pragma once
 
+#include "LatencyChanges.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +27,11 @@ struct LatencyResult {
     long minFrames = 0;
     long medianFrames = 0;
     long maxFrames = 0;
+    // Each of those round trips less the reported one in force when its click
+    // was sent: what lies outside the driver (the converter's own delay),
+    // the same for every click of a stream that kept its word.
+    long minBeyondReported = 0;
+    long maxBeyondReported = 0;
 };
 
 // A sample loud enough to be a click: a quarter of full scale or more.
@@ -47,5 +54,11 @@ std::vector<long> clickRoundTrips(const std::vector<std::uint64_t>& onsets, std:
 // samples: every sample above a quarter of full scale starts a click.
 LatencyResult findClickLatency(const std::vector<std::int32_t>& recorded, std::uint64_t interval,
                                std::uint64_t offset);
+
+// The same, where the driver reported the latencies given: a click is looked
+// for where the first one's delay beyond the reported round trip puts it,
+// with the round trip in force when it was sent.
+LatencyResult findClickLatency(const std::vector<std::int32_t>& recorded, std::uint64_t interval,
+                               std::uint64_t offset, const ReportedLatencies& reported);
 
 }  // namespace rk50host

@@ -15,6 +15,9 @@ namespace rk50host {
 
 namespace {
 
+// A driver changes its latencies once per glitch burst, a few times a stream.
+constexpr int kKeptLatencyChanges = 32;
+
 // The callbacks are plain functions: one session streams at a time.
 struct LiveState {
     IASIO* driver = nullptr;
@@ -31,29 +34,17 @@ struct LiveState {
     volatile LONG switches = 0;
     volatile LONG resyncRequests = 0;
     volatile LONG resetRequests = 0;
-    HANDLE switchThread = nullptr;  // the thread that calls the switches
-    // Overloads the driver reported, as performance counter readings.
-    std::vector<LONGLONG> overloadTimes;
     volatile LONG overloads = 0;
-    // Set by kAsioLatenciesChanged; the next switch reads the latencies again
-    // before it fills its block, so its clicks go out against the new ones.
-    volatile LONG latenciesChanged = 0;
-    struct ReadAgain {
-        LONGLONG at;
-        std::uint64_t fromFrame;
-        long inputLatency;
-        long outputLatency;
-    };
-    std::vector<ReadAgain> latencyReads;
-    std::size_t latencyReadCount = 0;  // written by the switching thread only
+    // Written on the thread that brings the news; read after the stop.
+    LatencyChange latencyChanges[kKeptLatencyChanges] = {};
+    volatile LONG latencyChangeCount = 0;
+    volatile LONG latencyChangesUnread = 0;
+    HANDLE switchThread = nullptr;  // the thread that calls the switches
+    // Where clicks began on the first input, when only those are kept.
     std::vector<std::uint64_t>* clickOnsets = nullptr;
     std::size_t clickOnsetCount = 0;
     std::uint64_t clickRinging = 0;
 };
-
-// Room for what the driver may report in one run; more is not kept.
-constexpr std::size_t kMaxOverloadsKept = 4096;
-constexpr std::size_t kMaxLatencyReadsKept = 64;
 
 LiveState live;
 
@@ -100,18 +91,6 @@ std::int32_t outputSample(std::uint64_t frame, int channel)
     return 0;
 }
 
-void readLatenciesAgain(std::uint64_t firstFrame, LONGLONG now)
-{
-    if (!InterlockedExchange(&live.latenciesChanged, 0) || live.latencyReadCount >= live.latencyReads.size())
-        return;
-    LiveState::ReadAgain& read = live.latencyReads[live.latencyReadCount];
-    read.at = now;
-    read.fromFrame = firstFrame;
-    read.inputLatency = read.outputLatency = 0;
-    live.driver->getLatencies(&read.inputLatency, &read.outputLatency);
-    ++live.latencyReadCount;
-}
-
 // Where clicks begin on the first input, one onset per click however long it rings.
 void noteClickOnsets(const std::uint8_t* buffer, int bytes, std::uint64_t firstFrame)
 {
@@ -131,13 +110,13 @@ void handleSwitch(long half)
     const LONG number = live.switches;  // switches before this one
     if (number == 0)
         live.switchThread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, GetCurrentThreadId());
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    if (static_cast<std::size_t>(number) < live.switchTimes.size())
+    if (static_cast<std::size_t>(number) < live.switchTimes.size()) {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
         live.switchTimes[static_cast<std::size_t>(number)] = now.QuadPart;
+    }
     const int bytes = sampleBytes(live.type);
     const std::uint64_t firstFrame = static_cast<std::uint64_t>(number) * static_cast<std::uint64_t>(live.frames);
-    readLatenciesAgain(firstFrame, now.QuadPart);
     for (const ASIOBufferInfo& info : live.infos) {
         std::uint8_t* buffer = static_cast<std::uint8_t*>(info.buffers[half]);
         if (!buffer)
@@ -178,29 +157,36 @@ ASIOTime* __cdecl bufferSwitchTimeInfo(ASIOTime* time, long half, ASIOBool)
 
 void __cdecl sampleRateDidChange(ASIOSampleRate) {}
 
+// The driver may be asked for its latencies while it brings the news: it
+// comes between two switches, and the blocks sent after the last one play at
+// the new output latency.
+void noteLatencyChange()
+{
+    LatencyChange change;
+    change.afterSwitch = live.switches;
+    if (!live.driver || live.driver->getLatencies(&change.inputLatency, &change.outputLatency) != ASE_OK ||
+        !isTakenLatency(change.inputLatency) || !isTakenLatency(change.outputLatency)) {
+        InterlockedIncrement(&live.latencyChangesUnread);
+        return;
+    }
+    const LONG index = live.latencyChangeCount;
+    if (index < kKeptLatencyChanges)
+        live.latencyChanges[index] = change;
+    InterlockedIncrement(&live.latencyChangeCount);
+}
+
 long __cdecl asioMessage(long selector, long value, void*, double*)
 {
     switch (selector) {
     case kAsioSelectorSupported:
-        if (value == kAsioLatenciesChanged || value == kAsioOverload)
-            return live.settings && live.settings->followLatencyChanges;
         return value == kAsioSupportsTimeInfo || value == kAsioEngineVersion || value == kAsioResyncRequest ||
-               value == kAsioResetRequest;
+               value == kAsioResetRequest || value == kAsioLatenciesChanged || value == kAsioOverload;
     case kAsioLatenciesChanged:
-        if (!live.settings || !live.settings->followLatencyChanges)
-            return 0;
-        InterlockedExchange(&live.latenciesChanged, 1);
+        noteLatencyChange();
         return 1;
-    case kAsioOverload: {
-        if (!live.settings || !live.settings->followLatencyChanges)
-            return 0;
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        const LONG index = InterlockedIncrement(&live.overloads) - 1;
-        if (static_cast<std::size_t>(index) < live.overloadTimes.size())
-            live.overloadTimes[static_cast<std::size_t>(index)] = now.QuadPart;
+    case kAsioOverload:
+        InterlockedIncrement(&live.overloads);
         return 1;
-    }
     case kAsioResyncRequest:
         InterlockedIncrement(&live.resyncRequests);
         return 1;
@@ -316,8 +302,6 @@ bool StreamSession::run(const StreamSettings& settings, StreamReport& report)
     report.recorded.assign(settings.record ? expectedSwitches * static_cast<std::size_t>(report.bufferFrames) * 2 : 0, 0);
     live.recorded = &report.recorded;
     live.recordedFrames = report.recorded.size() / 2;
-    live.overloadTimes.assign(kMaxOverloadsKept, 0);
-    live.latencyReads.assign(kMaxLatencyReadsKept, LiveState::ReadAgain());
     report.clickOnsets.clear();
     if (settings.keepClickOnsets) {
         // Every click twice over, for stray ones between them.
@@ -384,23 +368,12 @@ bool StreamSession::run(const StreamSettings& settings, StreamReport& report)
     report.switches = live.switches;
     report.resyncRequests = live.resyncRequests;
     report.resetRequests = live.resetRequests;
-    const auto sinceStart = [&](LONGLONG at) {
-        return static_cast<double>(at - started.QuadPart) / static_cast<double>(frequency.QuadPart);
-    };
-    const std::size_t overloadsKept = std::min(static_cast<std::size_t>(live.overloads), live.overloadTimes.size());
-    report.overloadSeconds.clear();
-    for (std::size_t i = 0; i < overloadsKept; ++i)
-        report.overloadSeconds.push_back(sinceStart(live.overloadTimes[i]));
-    report.latencyChanges.clear();
-    for (std::size_t i = 0; i < live.latencyReadCount; ++i) {
-        const LiveState::ReadAgain& read = live.latencyReads[i];
-        LatencyChange change;
-        change.seconds = sinceStart(read.at);
-        change.fromFrame = read.fromFrame;
-        change.inputLatency = read.inputLatency;
-        change.outputLatency = read.outputLatency;
-        report.latencyChanges.push_back(change);
-    }
+    report.overloads = live.overloads;
+    const LONG changes = live.latencyChangeCount;
+    const LONG kept = changes < kKeptLatencyChanges ? changes : kKeptLatencyChanges;
+    report.latencyChanges.assign(live.latencyChanges, live.latencyChanges + kept);
+    report.latencyChangesNotKept = changes - kept;
+    report.latencyChangesUnread = live.latencyChangesUnread;
     report.clickOnsets.resize(live.clickOnsetCount);
     report.seconds = static_cast<double>(stopped.QuadPart - started.QuadPart) / static_cast<double>(frequency.QuadPart);
     const std::size_t timed = static_cast<std::size_t>(report.switches) < live.switchTimes.size()
@@ -456,6 +429,16 @@ std::vector<std::string> streamGlitches(const StreamReport& report)
     }
     if (report.resetRequests > 0)
         why.push_back("the driver asked for a reset");
+    if (report.latencyChangesUnread > 0) {
+        snprintf(text, sizeof text, "the latencies could not be read after %ld of the driver's changes",
+                 report.latencyChangesUnread);
+        why.push_back(text);
+    }
+    if (report.latencyChangesNotKept > 0) {
+        snprintf(text, sizeof text, "%ld latency changes beyond the %d kept", report.latencyChangesNotKept,
+                 kKeptLatencyChanges);
+        why.push_back(text);
+    }
     if (report.driverInputBlocksLost > 0 || report.driverOutputGlitches > 0) {
         snprintf(text, sizeof text, "the driver counted %ld input blocks lost and %ld output glitches",
                  report.driverInputBlocksLost, report.driverOutputGlitches);
@@ -487,6 +470,10 @@ void printStreamReport(const StreamReport& report, FILE* out)
         fprintf(out, "driver: %ld input blocks lost, %ld output glitches\n", report.driverInputBlocksLost,
                 report.driverOutputGlitches);
     fprintf(out, "requests from the driver: %ld resync, %ld reset\n", report.resyncRequests, report.resetRequests);
+    fprintf(out, "overloads from the driver: %ld\n", report.overloads);
+    for (const LatencyChange& change : report.latencyChanges)
+        fprintf(out, "latency changed after switch %ld: input %ld, output %ld frames\n", change.afterSwitch,
+                change.inputLatency, change.outputLatency);
     if (report.threadCpuSeconds >= 0 && report.seconds > 0)
         fprintf(out, "streaming thread: %.3f s of CPU, %.2f %% of a core\n", report.threadCpuSeconds,
                 100.0 * report.threadCpuSeconds / report.seconds);

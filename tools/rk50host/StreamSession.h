@@ -4,6 +4,7 @@
 // panel does, so the driver's getChannelInfo takes it.
 #pragma once
 
+#include "LatencyChanges.h"
 #include "WavFile.h"
 
 #include "asio_driver/AsioInterface.h"
@@ -30,22 +31,10 @@ struct StreamSettings {
     // Keep only where clicks began on the first input (StreamReport::clickOnsets),
     // not the recording: long runs stay small.
     bool keepClickOnsets = false;
-    // Say yes to kAsioLatenciesChanged (the latencies are read again before the
-    // next block is filled) and to kAsioOverload (counted).
-    bool followLatencyChanges = false;
     // Called once with 0 just before start, then about every watchMs while the
     // stream runs with the seconds since start returned.
     std::function<void(double)> watch;
     unsigned watchMs = 100;
-};
-
-// Latencies the host read again after kAsioLatenciesChanged; they apply from
-// the block of host frame fromFrame on.
-struct LatencyChange {
-    double seconds = 0;  // since start returned
-    std::uint64_t fromFrame = 0;
-    long inputLatency = 0;
-    long outputLatency = 0;
 };
 
 struct StreamReport {
@@ -74,9 +63,13 @@ struct StreamReport {
     long driverOutputGlitches = -1;
     long resyncRequests = 0;  // kAsioResyncRequest received
     long resetRequests = 0;   // kAsioResetRequest received
-    std::vector<double> overloadSeconds;  // kAsioOverload received, seconds since start
+    long overloads = 0;       // kAsioOverload received
+    // Each kAsioLatenciesChanged with the latencies read at once; news past
+    // the ones kept, and news whose latencies could not be read, counted.
     std::vector<LatencyChange> latencyChanges;
-    std::vector<std::uint64_t> clickOnsets;  // input frames where a click began
+    long latencyChangesNotKept = 0;
+    long latencyChangesUnread = 0;
+    std::vector<std::uint64_t> clickOnsets;  // input frames where a click began (keepClickOnsets)
     std::uint64_t clickInterval = 0;
     std::uint64_t clickOffset = 0;
     std::vector<std::int32_t> recorded;  // interleaved stereo, left-justified

@@ -7,6 +7,7 @@
 #include "CommandLine.h"
 #include "DriverLoader.h"
 #include "InfoReport.h"
+#include "OutputSafetyProfile.h"
 #include "Signals.h"
 #include "StreamSession.h"
 #include "WavFile.h"
@@ -57,10 +58,20 @@ int stream(IASIO* driver, const rk50host::CommandLine& line)
         std::vector<std::int32_t> left(report.recorded.size() / 2);
         for (std::size_t i = 0; i < left.size(); ++i)
             left[i] = report.recorded[2 * i];
+        rk50host::ReportedLatencies reported;
+        reported.bufferFrames = report.bufferFrames;
+        reported.inputLatency = report.inputLatency;
+        reported.outputLatency = report.outputLatency;
+        reported.changes = report.latencyChanges;
         const rk50host::LatencyResult latency =
-            rk50host::findClickLatency(left, report.clickInterval, report.clickOffset);
+            rk50host::findClickLatency(left, report.clickInterval, report.clickOffset, reported);
         printf("click train: every %llu frames from frame %llu\n",
                static_cast<unsigned long long>(report.clickInterval), static_cast<unsigned long long>(report.clickOffset));
+        const bool changed = !report.latencyChanges.empty();
+        if (latency.found && changed)
+            printf("round trip beyond the reported latencies in force when each click was sent: min %ld, max %ld"
+                   " frames\n",
+                   latency.minBeyondReported, latency.maxBeyondReported);
         if (latency.found) {
             printf("measured round trip: %ld frames (%.2f ms), min %ld, median %ld, max %ld over %d clicks;"
                    " %d at the first delay, %d elsewhere, %d missing; reported input + output: %ld frames\n",
@@ -68,13 +79,21 @@ int stream(IASIO* driver, const rk50host::CommandLine& line)
                    latency.medianFrames, latency.maxFrames, latency.clicksFound + latency.clicksOff,
                    latency.clicksFound, latency.clicksOff, latency.clicksMissing,
                    report.inputLatency + report.outputLatency);
-            if (latency.maxFrames != latency.minFrames)
-                glitches.push_back("the round trip moved between " + std::to_string(latency.minFrames) + " and " +
-                                   std::to_string(latency.maxFrames) + " frames");
+            // A change the driver announced moves the round trip by what it
+            // reported; anything else moves what lies beyond the report.
+            if (latency.maxBeyondReported != latency.minBeyondReported)
+                glitches.push_back(changed ? "the round trip moved between " +
+                                                 std::to_string(latency.minBeyondReported) + " and " +
+                                                 std::to_string(latency.maxBeyondReported) +
+                                                 " frames beyond the reported latencies in force"
+                                           : "the round trip moved between " + std::to_string(latency.minFrames) +
+                                                 " and " + std::to_string(latency.maxFrames) + " frames");
             const long expected = report.inputLatency + report.outputLatency + line.expectedDelay;
-            if (line.expectedDelay >= 0 && (latency.minFrames < expected - 16 || latency.maxFrames > expected + 16))
+            if (line.expectedDelay >= 0 && (latency.minBeyondReported < line.expectedDelay - 16 ||
+                                            latency.maxBeyondReported > line.expectedDelay + 16))
                 glitches.push_back("the round trip is not the reported latencies plus the converter's " +
-                                   std::to_string(line.expectedDelay) + " frames (" + std::to_string(expected) + ")");
+                                   std::to_string(line.expectedDelay) + " frames (" + std::to_string(expected) +
+                                   (changed ? " at the start)" : ")"));
             if (latency.clicksMissing > 0)
                 glitches.push_back(std::to_string(latency.clicksMissing) + " clicks never came back");
         } else {
@@ -114,6 +133,11 @@ int main(int argc, char** argv)
     if (!rk50host::parseCommandLine(argc, argv, line, &why)) {
         fprintf(stderr, "rk50host: %s\n%s", why, rk50host::kUsage);
         return 2;
+    }
+    // The driver reads its output safety when it starts streaming.
+    if (!rk50host::writeOutputSafety(line)) {
+        fprintf(stderr, "rk50host: cannot write the driver's output safety to its profile\n");
+        return 3;
     }
     rk50host::DriverLoader loader;
     if (!loader.load(line.driverName)) {

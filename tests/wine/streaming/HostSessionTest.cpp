@@ -1,7 +1,6 @@
-// The benchmarks' host (rk50host's stream session) against the output safety
-// Auto: it says it takes latency news and overloads, reads the latencies
-// again before it fills the block after the news, and so judges each click
-// against the round trip reported when it was sent.
+// The load benchmark's way of following Auto: the stream session keeps only
+// where clicks began, hands the time to a watcher while it streams, and each
+// click is judged against the round trip reported when it was sent.
 #include "SimControl.h"
 #include "TestHost.h"
 
@@ -45,7 +44,6 @@ TEST_F(HostSession, FollowsARaiseAndEveryLaterClickComesBackAtTheNewRoundTrip)
     settings.signal = rk50host::OutputSignal::Clicks;
     settings.record = false;
     settings.keepClickOnsets = true;
-    settings.followLatencyChanges = true;
     // One stall of the converter's completions, longer than 20 ms of output,
     // halfway between two clicks (sent every half second from 0.1 s).
     bool stalled = false;
@@ -62,30 +60,31 @@ TEST_F(HostSession, FollowsARaiseAndEveryLaterClickComesBackAtTheNewRoundTrip)
     ASSERT_EQ(report.outputLatency, 4 * 256) << "Auto began at 20 ms, less than the priming at 256 frames";
     ASSERT_GE(report.latencyChanges.size(), 1u) << "the stall raised the depth";
     EXPECT_EQ(report.resetRequests, 0) << "a host that takes latency news is not asked to reset";
-    EXPECT_GE(report.overloadSeconds.size(), 1u) << "the glitch came as an overload";
+    EXPECT_GE(report.overloads, 1) << "the glitch came as an overload";
     const rk50host::LatencyChange& change = report.latencyChanges.front();
     EXPECT_EQ(change.outputLatency, 40 * 48) << "one step up";
     EXPECT_EQ(change.inputLatency, report.inputLatency);
-    EXPECT_GE(change.seconds, 0.85) << "not before the stall";
-    EXPECT_EQ(change.fromFrame % 256, 0u) << "from a block's start";
-    EXPECT_GT(change.fromFrame, 0u);
+    EXPECT_GT(change.afterSwitch, 0);
 
-    std::vector<rk50host::ReportedSpan> spans = {{0, report.inputLatency + report.outputLatency}};
-    for (const rk50host::LatencyChange& later : report.latencyChanges)
-        spans.push_back({later.fromFrame, later.inputLatency + later.outputLatency});
+    rk50host::ReportedLatencies reported;
+    reported.bufferFrames = 256;
+    reported.inputLatency = report.inputLatency;
+    reported.outputLatency = report.outputLatency;
+    reported.changes = report.latencyChanges;
+    const std::uint64_t changeFrame = static_cast<std::uint64_t>(change.afterSwitch) * 256;
     const std::uint64_t heard = static_cast<std::uint64_t>(report.switches) * 256;
     const std::vector<rk50host::ClickVerdict> verdicts =
         rk50host::judgeClicks(rk50host::clickRoundTrips(report.clickOnsets, report.clickInterval, report.clickOffset, heard),
-                              report.clickInterval, report.clickOffset, spans, kDelay, heard);
+                              report.clickInterval, report.clickOffset, reported, kDelay, heard);
     int heldBefore = 0, heldAfter = 0;
     for (const rk50host::ClickVerdict& verdict : verdicts) {
         EXPECT_NE(verdict.kind, rk50host::ClickKind::Off)
             << "sent at " << verdict.sentFrame << ": " << verdict.measured << " for " << verdict.expected;
         // The gap that raised the depth may swallow a click near it: none under load is timed to the block.
-        const bool nearTheGap = verdict.sentFrame + 24000 > change.fromFrame && verdict.sentFrame < change.fromFrame + 24000;
+        const bool nearTheGap = verdict.sentFrame + 24000 > changeFrame && verdict.sentFrame < changeFrame + 24000;
         EXPECT_TRUE(verdict.kind != rk50host::ClickKind::Missing || nearTheGap) << "sent at " << verdict.sentFrame;
         if (verdict.kind == rk50host::ClickKind::Held)
-            ++(verdict.span == 0 ? heldBefore : heldAfter);
+            ++(verdict.changesBefore == 0 ? heldBefore : heldAfter);
     }
     EXPECT_GE(heldBefore, 1);
     EXPECT_GE(heldAfter, 3) << "the clicks after the raise, at the new round trip";

@@ -13,6 +13,7 @@
 #include "shared/StreamHealthAccess.h"
 #include "shared/StreamHealthMapping.h"
 #include "tests/wine/TestSupport.h"
+#include "tools/rk50host/LatencyChanges.h"
 #include "tools/rk50host/Signals.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,42 @@ std::string machineText(const std::string& extra)
            std::to_string(kLoopbackDelay) + "\n" + extra;
 }
 
+// Clicks of a train (interval, offset) sent from frame `from` on, each looked
+// for exactly at the round trip reported when it was sent plus the loop's
+// delay: heard there, missing, or heard anywhere else around them.
+struct ClickCount {
+    int atRoundTrip = 0;
+    int missing = 0;
+    int elsewhere = 0;
+};
+
+ClickCount countClicks(const std::vector<std::int32_t>& recorded, std::uint64_t interval, std::uint64_t offset,
+                       std::uint64_t from, const rk50host::ReportedLatencies& reported)
+{
+    ClickCount count;
+    const std::uint64_t firstClick = from > offset ? (from - offset + interval - 1) / interval : 0;
+    std::vector<std::uint64_t> expected;
+    for (std::uint64_t sent = offset + firstClick * interval;; sent += interval) {
+        const long roundTrip = rk50host::reportedRoundTripAt(reported, static_cast<std::int64_t>(sent)) + kLoopbackDelay;
+        const std::uint64_t back = sent + static_cast<std::uint64_t>(roundTrip);
+        if (back >= recorded.size())
+            break;
+        expected.push_back(back);
+        if (recorded[back] >= kClick / 2)
+            ++count.atRoundTrip;
+        else
+            ++count.missing;
+    }
+    if (expected.empty())
+        return count;
+    const std::uint64_t begin = expected.front() > interval / 2 ? expected.front() - interval / 2 : 0;
+    for (std::uint64_t i = begin; i < recorded.size(); ++i) {
+        if (recorded[i] >= kClick / 2 && std::find(expected.begin(), expected.end(), i) == expected.end())
+            ++count.elsewhere;
+    }
+    return count;
+}
+
 struct LoopResult {
     long inputLatency = 0;
     long outputLatency = 0;
@@ -52,25 +89,24 @@ struct LoopResult {
     long driverInputBlocksLost = -1;
     long driverOutputGlitches = -1;
     double clockPpm = 0;  // the converter's clock against the machine's counter
-    // When the driver said its latencies changed: what getLatencies said
-    // then, and the clicks sent before and after the last change apart.
-    long inputLatencyAfterChange = 0;
-    long outputLatencyAfterChange = 0;
-    rk50host::LatencyResult clicksBeforeChange;
-    rk50host::LatencyResult clicksAfterChange;
+    // What the driver reported, and each change it announced; the clicks
+    // sent from the first change on, each against the round trip in force.
+    rk50host::ReportedLatencies reported;
+    ClickCount clicksAfterChange;
+    // The driver's output glitches in this stream when the latencies first changed.
+    std::uint32_t glitchesAtChange = 0;
 };
 
-// The clicks of the train sent from host block `firstBlock` on, and those
-// before, each measured on its own.
-void splitClicksAt(const std::vector<std::int32_t>& recorded, std::uint64_t interval, std::uint64_t offset,
-                   std::uint64_t changeFrame, LoopResult& result)
+// What the driver published of the stream's health.
+StreamHealthBlock streamHealth()
 {
-    const std::uint64_t k = changeFrame > offset ? (changeFrame - offset + interval - 1) / interval : 0;
-    const std::size_t firstClick = static_cast<std::size_t>(std::min<std::uint64_t>(offset + k * interval, recorded.size()));
-    const std::vector<std::int32_t> before(recorded.begin(), recorded.begin() + static_cast<std::ptrdiff_t>(firstClick));
-    const std::vector<std::int32_t> after(recorded.begin() + static_cast<std::ptrdiff_t>(firstClick), recorded.end());
-    result.clicksBeforeChange = rk50host::findClickLatency(before, interval, offset);
-    result.clicksAfterChange = rk50host::findClickLatency(after, interval, 0);
+    StreamHealthBlock copy = {};
+    rk50::StreamHealthMapping block;
+    if (rk50::openStreamHealthMapping(block)) {
+        EXPECT_EQ(rk50::readStreamHealth(block.view, block.viewBytes, copy), rk50::HealthRead::Ok);
+        rk50::closeStreamHealthMapping(block);
+    }
+    return copy;
 }
 
 LONGLONG counterNow()
@@ -128,8 +164,16 @@ protected:
         ASSERT_EQ(asioErrorName(asio_->setSampleRate(rate)), "ASE_OK");
         ASSERT_EQ(asioErrorName(createBuffers({0, 1}, {0, 1}, frames)), "ASE_OK");
         ASSERT_EQ(asio_->getLatencies(&result.inputLatency, &result.outputLatency), ASE_OK);
+        result.reported.bufferFrames = frames;
+        result.reported.inputLatency = result.inputLatency;
+        result.reported.outputLatency = result.outputLatency;
         host_.onLatenciesChanged = [this, &result] {
-            asio_->getLatencies(&result.inputLatencyAfterChange, &result.outputLatencyAfterChange);
+            rk50host::LatencyChange change;
+            change.afterSwitch = host_.latencyChangeSwitch.load();
+            asio_->getLatencies(&change.inputLatency, &change.outputLatency);
+            if (result.reported.changes.empty())
+                result.glitchesAtChange = streamHealth().streamOutputGlitches;
+            result.reported.changes.push_back(change);
         };
 
         // Clicks spaced wider than any round trip these latencies allow.
@@ -205,10 +249,12 @@ protected:
         const size_t heard = std::min(recorded.size(), static_cast<size_t>(result.switches) * static_cast<size_t>(frames));
         recorded.resize(heard);
         result.clicks = rk50host::findClickLatency(recorded, interval, offset);
-        if (host_.latencyChanges.load() > 0)
-            splitClicksAt(recorded, interval, offset,
-                          static_cast<std::uint64_t>(host_.latencyChangeSwitch.load()) * static_cast<std::uint64_t>(frames),
-                          result);
+        if (!result.reported.changes.empty())
+            result.clicksAfterChange =
+                countClicks(recorded, interval, offset,
+                            static_cast<std::uint64_t>(result.reported.changes.front().afterSwitch) *
+                                static_cast<std::uint64_t>(frames),
+                            result.reported);
         positions.resize(std::min(positions.size(), static_cast<size_t>(result.switches)));
     }
 
@@ -449,16 +495,7 @@ protected:
         }, result);
     }
 
-    static StreamHealthBlock health()
-    {
-        StreamHealthBlock copy = {};
-        rk50::StreamHealthMapping block;
-        if (rk50::openStreamHealthMapping(block)) {
-            EXPECT_EQ(rk50::readStreamHealth(block.view, block.viewBytes, copy), rk50::HealthRead::Ok);
-            rk50::closeStreamHealthMapping(block);
-        }
-        return copy;
-    }
+    static StreamHealthBlock health() { return streamHealth(); }
 };
 
 TEST_F(AutoSafety, StallRaisesTheDepthAndTheNextClicksComeBackAtTheNewRoundTrip)
@@ -480,9 +517,10 @@ TEST_F(AutoSafety, StallRaisesTheDepthAndTheNextClicksComeBackAtTheNewRoundTrip)
     ASSERT_LT(seen.depthRaises, static_cast<std::uint32_t>(rk50::kAutoDepthStepCount));
     const int depthMs = rk50::kAutoDepthSteps[seen.depthRaises];
     EXPECT_EQ(seen.depthInUseMs, static_cast<std::uint32_t>(depthMs)) << "one step per raise";
-    EXPECT_EQ(result.outputLatencyAfterChange, depthMs * 48) << "getLatencies tells the new depth";
-    EXPECT_EQ(result.inputLatencyAfterChange, result.inputLatency);
-    EXPECT_EQ(seen.outputLatencyFrames, static_cast<std::uint32_t>(result.outputLatencyAfterChange));
+    const rk50host::LatencyChange& last = result.reported.changes.back();
+    EXPECT_EQ(last.outputLatency, depthMs * 48) << "getLatencies tells the new depth";
+    EXPECT_EQ(last.inputLatency, result.inputLatency);
+    EXPECT_EQ(seen.outputLatencyFrames, static_cast<std::uint32_t>(last.outputLatency));
     EXPECT_EQ(seen.streamOutputGlitches, static_cast<std::uint32_t>(result.driverOutputGlitches));
     EXPECT_EQ(seen.streamInputBlocksLost, static_cast<std::uint32_t>(result.driverInputBlocksLost));
     EXPECT_GE(seen.longestWaitMicros, 100000u) << "the stall is the longest wait";
@@ -491,14 +529,15 @@ TEST_F(AutoSafety, StallRaisesTheDepthAndTheNextClicksComeBackAtTheNewRoundTrip)
     EXPECT_NE(seen.scheduler, static_cast<std::uint32_t>(rk50::kSchedulerUnknown));
     EXPECT_EQ(seen.streaming, 0u) << "stopped";
 
-    ASSERT_TRUE(result.clicksAfterChange.found) << "clicks after the change came back";
-    EXPECT_GE(result.clicksAfterChange.clicksFound, 4);
-    const long roundTrip = result.inputLatencyAfterChange + result.outputLatencyAfterChange + kLoopbackDelay;
-    EXPECT_EQ(result.clicksAfterChange.minFrames, roundTrip) << "the reported round trip, right after the change";
-    EXPECT_EQ(result.clicksAfterChange.maxFrames, roundTrip);
-    if (host_.latencyChanges.load() == 1 && result.clicksBeforeChange.found) {
-        EXPECT_EQ(result.clicksBeforeChange.minFrames, result.inputLatency + result.outputLatency + kLoopbackDelay);
-        EXPECT_EQ(result.clicksBeforeChange.maxFrames, result.clicksBeforeChange.minFrames);
+    // Every click from the first change on comes back at the round trip
+    // reported when it was sent; one lost only to a later glitch.
+    SCOPED_TRACE(std::to_string(result.reported.changes.size()) + " changes, the first after switch " +
+                 std::to_string(result.reported.changes.front().afterSwitch) + " of " + std::to_string(result.switches));
+    const ClickCount& after = result.clicksAfterChange;
+    EXPECT_GE(after.atRoundTrip, 4) << "clicks after the change come back at the new reported round trip";
+    EXPECT_EQ(after.elsewhere, 0) << "and nowhere else";
+    if (after.missing > 0) {
+        EXPECT_GT(seen.streamOutputGlitches, result.glitchesAtChange) << after.missing << " clicks lost without a glitch";
     }
 
     // The depth learned is kept, and the next stream starts there.

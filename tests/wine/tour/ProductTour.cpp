@@ -22,7 +22,8 @@
 //                [--setup SETUP]
 //     OUT_FOLDER  progress (tour.txt), pictures, WAV files, rk50host's output
 //     --seconds   length of each loopback stream (default 4)
-//     --output-depth  the driver's output depth setting (OutputDepthMs), else its default
+//     --output-depth  a fixed output depth for the driver (OutputSafetyAuto 0,
+//                 OutputDepthMs), else its default safety
 //     --restore   put the prefix back as it was (the test run's shared prefix)
 //     --bin64     the 64-bit build's bin folder (its rk50host, and in sim\ its
 //                 driver and simulator)
@@ -436,13 +437,14 @@ void ProductTour::install()
                    "Plug and Play installs the converter from rk50.inf", error);
     }
     if (options_.outputDepthMs) {
-        // The driver's own setting: how far ahead of the host's block it plays.
-        // Written after the install, which maps the driver's profile section
-        // to the user's registry.
+        // The driver's own setting: how far ahead of the host's block it plays,
+        // fixed rather than Auto's. Written after the install, which maps the
+        // driver's profile section to the user's registry.
         const std::string depth = std::to_string(options_.outputDepthMs);
-        log_.check(WriteProfileStringA("VarnelRK50AsioDrv", "OutputDepthMs", depth.c_str()) != FALSE,
+        log_.check(WriteProfileStringA("VarnelRK50AsioDrv", "OutputSafetyAuto", "0") != FALSE &&
+                       WriteProfileStringA("VarnelRK50AsioDrv", "OutputDepthMs", depth.c_str()) != FALSE,
                    "the driver's output depth " + depth + " ms");
-        log_.note("the driver's output depth: " + depth + " ms (OutputDepthMs)");
+        log_.note("the driver's output depth: " + depth + " ms (OutputSafetyAuto 0, OutputDepthMs)");
     }
     log_.note("DevicePath: " + devicePath);
     for (const Width& width : widths_)

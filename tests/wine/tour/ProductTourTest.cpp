@@ -49,7 +49,10 @@ std::string runTour(const std::string& tour, const std::string& folder, const st
 TEST(ProductTour, InstallTrayPanelTwoStreamsWithThePanelsSettingsUninstall)
 {
     const std::string folder = buildFolder("tour");
-    const std::string text = runTour(rk50test::binFolder() + "product_tour.exe", folder, "--seconds 2 --restore");
+    // A fixed depth: the tour's clean verdicts are about the install and the
+    // panel, not about how often this machine stalls (Auto has its own tests).
+    const std::string text =
+        runTour(rk50test::binFolder() + "product_tour.exe", folder, "--seconds 2 --restore --output-depth 80");
     ASSERT_NE(text.find("tour: passed"), std::string::npos) << text;
 
     for (const char* name : {"panel-1-installed.png", "panel-2-streaming.png", "panel-3-settings.png",
@@ -95,7 +98,7 @@ TEST(ProductTour, BothWidthsOnSixtyFourBitWindows)
     const std::string folder = buildFolder("tour-widths");
     // Without its last backslash, which would escape the closing quote.
     const std::string bin64 = rk50test::binFolder() + "..";
-    const std::string text = runTour(tour, folder, "--seconds 2 --restore --bin64 \"" + bin64 + "\"");
+    const std::string text = runTour(tour, folder, "--seconds 2 --restore --output-depth 80 --bin64 \"" + bin64 + "\"");
     ASSERT_NE(text.find("tour: passed"), std::string::npos) << text;
     // Each stream's host, the driver file it loaded, and what it recorded.
     struct Stream {
