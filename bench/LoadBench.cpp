@@ -366,6 +366,12 @@ int main(int argc, char** argv)
             printRow(run);
             if (run.clicksWrong() > 0)
                 ++failures;
+            // Clicks judged without every change the driver announced are not judged right.
+            if (run.report.latencyChangesUnread > 0 || run.report.latencyChangesNotKept > 0) {
+                fprintf(stderr, "load_bench: %ld latency changes unread, %ld not kept: clicks misjudged\n",
+                        run.report.latencyChangesUnread, run.report.latencyChangesNotKept);
+                ++failures;
+            }
         }
     }
     rk50bench::setFixedOutputDepth(0);
