@@ -14,10 +14,12 @@
 //       back-to-back one-minute runs, a row each, and their total
 //   stream_bench --tables [--seconds S]
 //       both tables as bench/README.md keeps them: every rate x {128, 256,
-//       512} at the default depth, then the depth table
+//       512} at the default fixed depth, then the depth table
 // Exit 1 when any run glitched or failed (the depth table only reports).
-#include "sim/rk50sim.h"
-#include "tools/rk50host/DriverLoader.h"
+#include "LoopbackRun.h"
+#include "OutputSafetySetting.h"
+
+#include "shared/OutputSafety.h"
 #include "tools/rk50host/Signals.h"
 #include "tools/rk50host/StreamSession.h"
 
@@ -31,14 +33,13 @@
 
 namespace {
 
-constexpr char kProfileSection[] = "VarnelRK50AsioDrv";
-constexpr char kDepthKey[] = "OutputDepthMs";
-
 struct Options {
     double seconds = 10;
     double onlyRate = 0;
     long onlyFrames = 0;
-    long depthMs = 0;  // 0: the driver's default
+    // A fixed depth, the default one unless told: this host takes no latency
+    // news, and Auto is measured under load by load_bench. 0: Auto.
+    long depthMs = rk50::kDefaultOutputDepthMs;
     bool depthTable = false;
     bool tables = false;
     bool silence = false;  // no clicks: the thread's CPU without the host's own work
@@ -100,10 +101,7 @@ bool parseOptions(int argc, char** argv, Options& options)
 // The driver reads its depth setting from the profile when it is created.
 void setDepth(long ms)
 {
-    if (ms > 0)
-        WriteProfileStringA(kProfileSection, kDepthKey, std::to_string(ms).c_str());
-    else
-        WriteProfileStringA(kProfileSection, kDepthKey, nullptr);
+    rk50bench::setFixedOutputDepth(ms);
 }
 
 struct Run {
@@ -112,26 +110,9 @@ struct Run {
     rk50host::LatencyResult clicks;
 };
 
-// The simulated converter loops its output back to its inputs.
-void loopTheConverter()
-{
-    HMODULE sim = GetModuleHandleA(RK50SIM_FILE_NAME);
-    auto setSource = sim ? reinterpret_cast<decltype(&rk50simSetSource)>(
-                               reinterpret_cast<void*>(GetProcAddress(sim, "rk50simSetSource")))
-                         : nullptr;
-    if (setSource)
-        setSource(RK50SIM_SOURCE_LOOPBACK, 0);
-}
-
 // One run with a fresh driver object, as a host that reopens it.
 bool runOnce(const Options& options, double rate, long frames, double seconds, Run& run)
 {
-    rk50host::DriverLoader loader;
-    if (!loader.load(options.driverName)) {
-        fprintf(stderr, "stream_bench: %s\n", loader.errorText());
-        return false;
-    }
-    loopTheConverter();
     rk50host::StreamSettings settings;
     settings.rate = rate;
     settings.bits = 24;
@@ -139,8 +120,7 @@ bool runOnce(const Options& options, double rate, long frames, double seconds, R
     settings.seconds = seconds;
     settings.signal = options.silence ? rk50host::OutputSignal::Silence : rk50host::OutputSignal::Clicks;
     settings.record = !options.silence;
-    rk50host::StreamSession session(loader.driver());
-    if (!session.run(settings, run.report))
+    if (!rk50bench::runLoopback(options.driverName, settings, 0, run.report))
         return false;
     run.clicksPlayed = !options.silence;
     std::vector<std::int32_t> left(run.report.recorded.size() / 2);
@@ -187,7 +167,7 @@ void printRow(const Run& run)
            ratio(report.switches, report.dueWall), report.inputFramesLost, report.outputGapFrames,
            report.outputGapEvents, report.driverInputBlocksLost, report.driverOutputGlitches, roundTrip,
            run.clicks.clicksMissing, report.longestSwitchGapMs,
-           report.threadCpuSeconds >= 0 ? 100.0 * report.threadCpuSeconds / report.seconds : -1.0);
+           rk50bench::streamingThreadCpuPercent(report));
     fflush(stdout);
 }
 
@@ -294,7 +274,7 @@ int main(int argc, char** argv)
     }
     if (options.tables) {
         printf("#### Every rate and size, %.0f s each, output depth %s\n\n", options.seconds,
-               options.depthMs ? std::to_string(options.depthMs).append(" ms").c_str() : "the default");
+               options.depthMs ? std::to_string(options.depthMs).append(" ms").c_str() : "the driver's default (Auto)");
         const int result = accuracyTable(options);
         printf("\n#### Output glitch events per minute against the output depth, %.0f s each\n\n", options.seconds);
         depthTable(options);

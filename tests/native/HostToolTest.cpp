@@ -1,5 +1,6 @@
 // rk50host's logic that needs no Windows call: its command line, WAV files,
 // and the click search of the loopback measurement.
+#include "tools/rk50host/ClickJudgement.h"
 #include "tools/rk50host/CommandLine.h"
 #include "tools/rk50host/Signals.h"
 #include "tools/rk50host/WavFile.h"
@@ -310,6 +311,80 @@ TEST(HostClicks, AClickBackAnywhereElseStillShowsAfterAChange)
     const LatencyResult cut = findClickLatency(clicksThroughRaises(390, 5500), 1000, 100, raisedTwice());
     EXPECT_EQ(cut.clicksFound, 5);
     EXPECT_EQ(cut.clicksMissing, 0);
+}
+
+TEST(HostClicks, FollowsARoundTripThatChangesClickByClick)
+{
+    // Clicks every 1000 frames from 100, sent until 5000: five clicks.
+    const struct {
+        const char* what;
+        std::vector<std::uint64_t> onsets;
+        std::vector<long> roundTrips;
+    } cases[] = {
+        {"one round trip", {400, 1400, 2400, 3400, 4400}, {300, 300, 300, 300, 300}},
+        {"raised after the second click", {400, 1400, 2740, 3740, 4740}, {300, 300, 640, 640, 640}},
+        {"the third never came back", {400, 1400, 3400, 4400}, {300, 300, -1, 300, 300}},
+        {"a spike before the train and one within a span", {50, 400, 1400, 1500, 2400, 3400, 4400},
+         {300, 300, 300, 300, 300}},
+        {"an onset on the next click's own frame is that click's", {1100, 2100, 3100, 4100}, {-1, 0, 0, 0, 0}},
+        {"the last one still in flight", {400, 1400, 2400, 3400}, {300, 300, 300, 300, -1}},
+        {"nothing heard", {}, {-1, -1, -1, -1, -1}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(clickRoundTrips(c.onsets, 1000, 100, 5000), c.roundTrips) << c.what;
+    EXPECT_TRUE(clickRoundTrips({400}, 1000, 100, 100).empty()) << "no click sent yet";
+    EXPECT_TRUE(clickRoundTrips({400}, 0, 100, 5000).empty()) << "no train";
+}
+
+TEST(HostClicks, JudgesEachClickAgainstTheRoundTripReportedWhenItWasSent)
+{
+    // Clicks every 1000 frames from 100; the converter adds 50. The host read
+    // a round trip of 300 at first and 600 from frame 1400 on: the click sent
+    // at 1100 was on its way then (due at 1450 by the old one), so either
+    // round trip is fair for it.
+    ReportedLatencies reported;
+    reported.bufferFrames = 100;
+    reported.inputLatency = 100;
+    reported.outputLatency = 200;
+    reported.changes = {{14, 100, 500}};
+    const struct {
+        const char* what;
+        std::vector<long> roundTrips;
+        std::vector<ClickKind> kinds;
+    } cases[] = {
+        {"each at its own round trip", {350, 350, 650, 650, 650},
+         {ClickKind::Held, ClickKind::Held, ClickKind::Held, ClickKind::Held, ClickKind::Held}},
+        {"the one in flight came back at the new one", {350, 650, 650, 650, 650},
+         {ClickKind::Held, ClickKind::InFlightAtChange, ClickKind::Held, ClickKind::Held, ClickKind::Held}},
+        {"after the change still at the old one", {350, 350, 350, 650, -1},
+         {ClickKind::Held, ClickKind::Held, ClickKind::Off, ClickKind::Held, ClickKind::Missing}},
+        {"lost after the change, then a frame late", {350, 350, -1, 651, 650},
+         {ClickKind::Held, ClickKind::Held, ClickKind::Missing, ClickKind::Off, ClickKind::Held}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<ClickVerdict> verdicts = judgeClicks(c.roundTrips, 1000, 100, reported, 50, 4800);
+        ASSERT_EQ(verdicts.size(), c.kinds.size()) << c.what;
+        for (std::size_t k = 0; k < verdicts.size(); ++k) {
+            EXPECT_EQ(verdicts[k].kind, c.kinds[k]) << c.what << ", click " << k;
+            EXPECT_EQ(verdicts[k].sentFrame, 100 + 1000 * k) << c.what;
+            EXPECT_EQ(verdicts[k].expected, k < 2 ? 350 : 650) << c.what << ", click " << k;
+            EXPECT_EQ(verdicts[k].changesBefore, k < 2 ? 0u : 1u) << c.what << ", click " << k;
+        }
+    }
+    // The last click, sent at 4100, is due at 4750 and heard only if the host
+    // received that far.
+    EXPECT_EQ(judgeClicks({350, 350, 650, 650, -1}, 1000, 100, reported, 50, 4751).back().kind, ClickKind::Missing);
+    EXPECT_EQ(judgeClicks({350, 350, 650, 650, -1}, 1000, 100, reported, 50, 4750).back().kind,
+              ClickKind::InFlightAtStop);
+    // Latencies no driver could have reported give no verdict rather than a wrong one.
+    ReportedLatencies noBlocks = reported;
+    noBlocks.bufferFrames = 0;
+    ReportedLatencies outOfOrder = reported;
+    outOfOrder.changes = {{20, 100, 500}, {15, 100, 200}};
+    ReportedLatencies beforeTheFirst = reported;
+    beforeTheFirst.changes = {{-1, 100, 500}};
+    for (const ReportedLatencies& refused : {noBlocks, outOfOrder, beforeTheFirst})
+        EXPECT_TRUE(judgeClicks({350}, 1000, 100, refused, 50, 4800).empty());
 }
 
 TEST(HostSignals, ToneHasItsPeriodAndLevel)

@@ -31,6 +31,32 @@ std::int32_t clickSample(std::uint64_t n, std::uint64_t interval, std::uint64_t 
     return n >= offset && (n - offset) % interval == 0 ? kHalfScale : 0;
 }
 
+bool isClickLevel(std::int32_t sample)
+{
+    return sample >= kQuarterScale;
+}
+
+std::uint64_t clickRingingFrames(std::uint64_t interval)
+{
+    return interval / 4 < 64 ? interval / 4 : 64;
+}
+
+std::vector<long> clickRoundTrips(const std::vector<std::uint64_t>& onsets, std::uint64_t interval,
+                                  std::uint64_t offset, std::uint64_t framesSent)
+{
+    std::vector<long> roundTrips;
+    if (interval == 0)
+        return roundTrips;
+    std::size_t next = 0;
+    for (std::uint64_t sent = offset; sent < framesSent; sent += interval) {
+        while (next < onsets.size() && onsets[next] < sent)
+            ++next;
+        const bool heard = next < onsets.size() && onsets[next] < sent + interval;
+        roundTrips.push_back(heard ? static_cast<long>(onsets[next] - sent) : -1);
+    }
+    return roundTrips;
+}
+
 LatencyResult findClickLatency(const std::vector<std::int32_t>& recorded, std::uint64_t interval,
                                std::uint64_t offset)
 {
@@ -51,12 +77,12 @@ LatencyResult findClickLatency(const std::vector<std::int32_t>& recorded, std::u
     for (const LatencyChange& change : reported.changes)
         roundTrips.push_back(change.inputLatency + change.outputLatency);
     // A click heard through real converters rings for a few samples.
-    const std::size_t ringing = interval / 4 < 64 ? interval / 4 : 64;
+    const std::size_t ringing = static_cast<std::size_t>(clickRingingFrames(interval));
     long beyond = 0;  // the first click's delay beyond the reported round trip
     std::vector<long> heardRoundTrips;
     std::vector<long> beyondReported;
     for (std::size_t i = 0; i < recorded.size(); ++i) {
-        if (recorded[i] < kQuarterScale)
+        if (!isClickLevel(recorded[i]))
             continue;
         const std::int64_t heard = static_cast<std::int64_t>(i);
         if (!result.found) {

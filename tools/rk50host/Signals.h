@@ -34,6 +34,22 @@ struct LatencyResult {
     long maxBeyondReported = 0;
 };
 
+// A sample loud enough to be a click: a quarter of full scale or more.
+bool isClickLevel(std::int32_t sample);
+
+// Frames a click rings for through real converters: a louder sample this
+// soon after a click belongs to it.
+std::uint64_t clickRingingFrames(std::uint64_t interval);
+
+// The round trip of each click of the train (interval, offset) sent before
+// framesSent, from the frames where recorded clicks began (onsets, in
+// order): the first onset from the click's own frame up to the next click's
+// frame; -1 for a click that never came back within that span. Takes each
+// click on its own, so a train whose round trip changes is followed click by
+// click as long as the round trip stays below the interval.
+std::vector<long> clickRoundTrips(const std::vector<std::uint64_t>& onsets, std::uint64_t interval,
+                                  std::uint64_t offset, std::uint64_t framesSent);
+
 // Finds the clicks of a click train (interval, offset) in recorded mono
 // samples: every sample above a quarter of full scale starts a click.
 LatencyResult findClickLatency(const std::vector<std::int32_t>& recorded, std::uint64_t interval,

@@ -2,9 +2,9 @@
 
 #include "tools/names/ResultNames.h"
 #include "Signals.h"
+#include "SimulatorView.h"
 
 #include "shared/StatusBlockMapping.h"
-#include "sim/rk50sim.h"
 
 #include <windows.h>
 
@@ -40,42 +40,13 @@ struct LiveState {
     volatile LONG latencyChangeCount = 0;
     volatile LONG latencyChangesUnread = 0;
     HANDLE switchThread = nullptr;  // the thread that calls the switches
+    // Where clicks began on the first input, when only those are kept.
+    std::vector<std::uint64_t>* clickOnsets = nullptr;
+    std::size_t clickOnsetCount = 0;
+    std::uint64_t clickRinging = 0;
 };
 
 LiveState live;
-
-// The simulated converter's clock and counters, when the driver loaded the
-// simulator into this process; all null with a real converter.
-struct SimulatorView {
-    decltype(&rk50simClockFrames) clockFrames = nullptr;
-    decltype(&rk50simReadStreamCounters) readStreamCounters = nullptr;
-
-    void find()
-    {
-        HMODULE sim = GetModuleHandleA(RK50SIM_FILE_NAME);
-        if (!sim)
-            return;
-        clockFrames = reinterpret_cast<decltype(clockFrames)>(
-            reinterpret_cast<void*>(GetProcAddress(sim, "rk50simClockFrames")));
-        readStreamCounters = reinterpret_cast<decltype(readStreamCounters)>(
-            reinterpret_cast<void*>(GetProcAddress(sim, "rk50simReadStreamCounters")));
-    }
-};
-
-// The driver's glitch counters, published in the status block.
-bool readDriverCounters(long& inputBlocksLost, long& outputGlitches)
-{
-    rk50::StatusBlockMapping block;
-    if (!rk50::openStatusBlockMapping(block))
-        return false;
-    const bool valid = rk50::isStatusBlockValid(block.view);
-    if (valid) {
-        inputBlocksLost = block.view->inputBlocksLost;
-        outputGlitches = block.view->outputGlitches;
-    }
-    rk50::closeStatusBlockMapping(block);
-    return valid;
-}
 
 int sampleBytes(ASIOSampleType type)
 {
@@ -120,6 +91,20 @@ std::int32_t outputSample(std::uint64_t frame, int channel)
     return 0;
 }
 
+// Where clicks begin on the first input, one onset per click however long it rings.
+void noteClickOnsets(const std::uint8_t* buffer, int bytes, std::uint64_t firstFrame)
+{
+    std::vector<std::uint64_t>& onsets = *live.clickOnsets;
+    for (long i = 0; i < live.frames && live.clickOnsetCount < onsets.size(); ++i) {
+        if (!isClickLevel(loadSample(buffer + i * bytes, bytes)))
+            continue;
+        const std::uint64_t frame = firstFrame + static_cast<std::uint64_t>(i);
+        if (live.clickOnsetCount > 0 && frame < onsets[live.clickOnsetCount - 1] + live.clickRinging)
+            continue;
+        onsets[live.clickOnsetCount++] = frame;
+    }
+}
+
 void handleSwitch(long half)
 {
     const LONG number = live.switches;  // switches before this one
@@ -142,6 +127,8 @@ void handleSwitch(long half)
             memset(buffer, 0, static_cast<size_t>(live.frames) * static_cast<size_t>(bytes));
             continue;
         }
+        if (info.isInput && channel == 0 && live.clickOnsets)
+            noteClickOnsets(buffer, bytes, firstFrame);
         if (info.isInput && live.recordedFrames == 0)
             continue;
         for (long i = 0; i < live.frames; ++i) {
@@ -238,6 +225,25 @@ double threadCpuSeconds(HANDLE thread)
     return seconds(kernel) + seconds(user);
 }
 
+// Waits out the span, handing the watcher the time every watchMs.
+void streamFor(const StreamSettings& settings, LONGLONG started, LONGLONG frequency)
+{
+    if (!settings.watch) {
+        Sleep(static_cast<DWORD>(settings.seconds * 1000));
+        return;
+    }
+    const auto elapsed = [&]() {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        return static_cast<double>(now.QuadPart - started) / static_cast<double>(frequency);
+    };
+    for (double at = elapsed(); at < settings.seconds; at = elapsed()) {
+        const double leftMs = (settings.seconds - at) * 1000.0;
+        Sleep(leftMs < settings.watchMs ? static_cast<DWORD>(leftMs) + 1 : settings.watchMs);
+        settings.watch(elapsed());
+    }
+}
+
 }  // namespace
 
 bool StreamSession::prepare(const StreamSettings& settings, StreamReport& report)
@@ -296,6 +302,12 @@ bool StreamSession::run(const StreamSettings& settings, StreamReport& report)
     report.recorded.assign(settings.record ? expectedSwitches * static_cast<std::size_t>(report.bufferFrames) * 2 : 0, 0);
     live.recorded = &report.recorded;
     live.recordedFrames = report.recorded.size() / 2;
+    report.clickOnsets.clear();
+    if (settings.keepClickOnsets) {
+        // Every click twice over, for stray ones between them.
+        report.clickOnsets.assign(2 * (static_cast<std::size_t>(settings.seconds * 2) + 64), 0);
+        live.clickOnsets = &report.clickOnsets;
+    }
 
     for (int i = 0; i < 4; ++i) {
         live.infos[i].isInput = i < 2 ? ASIOTrue : ASIOFalse;
@@ -312,6 +324,7 @@ bool StreamSession::run(const StreamSettings& settings, StreamReport& report)
     const std::uint64_t roundTripBound = 4 * static_cast<std::uint64_t>(report.inputLatency + report.outputLatency);
     if (roundTripBound > report.clickInterval)
         live.clickInterval = report.clickInterval = roundTripBound;
+    live.clickRinging = clickRingingFrames(live.clickInterval);
 
     SimulatorView sim;
     sim.find();
@@ -321,6 +334,8 @@ bool StreamSession::run(const StreamSettings& settings, StreamReport& report)
     const DWORD clockRate = static_cast<DWORD>(settings.rate);
     LARGE_INTEGER frequency, started, stopped;
     QueryPerformanceFrequency(&frequency);
+    if (settings.watch)
+        settings.watch(0);
     status = driver_->start();
     // Blocks are due from here: the converter runs by the time start returns.
     QueryPerformanceCounter(&started);
@@ -330,7 +345,7 @@ bool StreamSession::run(const StreamSettings& settings, StreamReport& report)
         driver_->disposeBuffers();
         return false;
     }
-    Sleep(static_cast<DWORD>(settings.seconds * 1000));
+    streamFor(settings, started.QuadPart, frequency.QuadPart);
     QueryPerformanceCounter(&stopped);
     const LONGLONG clockStopped = sim.clockFrames ? sim.clockFrames(clockRate) : 0;
     // Read while the thread still runs: its times go with it.
@@ -359,6 +374,7 @@ bool StreamSession::run(const StreamSettings& settings, StreamReport& report)
     report.latencyChanges.assign(live.latencyChanges, live.latencyChanges + kept);
     report.latencyChangesNotKept = changes - kept;
     report.latencyChangesUnread = live.latencyChangesUnread;
+    report.clickOnsets.resize(live.clickOnsetCount);
     report.seconds = static_cast<double>(stopped.QuadPart - started.QuadPart) / static_cast<double>(frequency.QuadPart);
     const std::size_t timed = static_cast<std::size_t>(report.switches) < live.switchTimes.size()
                                   ? static_cast<std::size_t>(report.switches)
@@ -376,6 +392,20 @@ bool StreamSession::run(const StreamSettings& settings, StreamReport& report)
         report.recorded.resize(keep);
     live = LiveState();
     return true;
+}
+
+bool readDriverCounters(long& inputBlocksLost, long& outputGlitches)
+{
+    rk50::StatusBlockMapping block;
+    if (!rk50::openStatusBlockMapping(block))
+        return false;
+    const bool valid = rk50::isStatusBlockValid(block.view);
+    if (valid) {
+        inputBlocksLost = block.view->inputBlocksLost;
+        outputGlitches = block.view->outputGlitches;
+    }
+    rk50::closeStatusBlockMapping(block);
+    return valid;
 }
 
 std::vector<std::string> streamGlitches(const StreamReport& report)

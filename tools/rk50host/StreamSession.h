@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ struct StreamSettings {
     double toneHz = 997;
     const WavAudio* playFile = nullptr;
     bool record = true;
+    // Keep only where clicks began on the first input (StreamReport::clickOnsets),
+    // not the recording: long runs stay small.
+    bool keepClickOnsets = false;
+    // Called once with 0 just before start, then about every watchMs while the
+    // stream runs with the seconds since start returned.
+    std::function<void(double)> watch;
+    unsigned watchMs = 100;
 };
 
 struct StreamReport {
@@ -61,10 +69,15 @@ struct StreamReport {
     std::vector<LatencyChange> latencyChanges;
     long latencyChangesNotKept = 0;
     long latencyChangesUnread = 0;
+    std::vector<std::uint64_t> clickOnsets;  // input frames where a click began (keepClickOnsets)
     std::uint64_t clickInterval = 0;
     std::uint64_t clickOffset = 0;
     std::vector<std::int32_t> recorded;  // interleaved stereo, left-justified
 };
+
+// The driver's glitch counters, published in the status block; false when
+// the block cannot be read.
+bool readDriverCounters(long& inputBlocksLost, long& outputGlitches);
 
 // Why a run was not clean; empty when it was. Switches may trail the
 // converter's clock by the block in progress and one more handed over at stop.
