@@ -107,10 +107,12 @@ void FormatDepthInUse(const StreamHealthBlock& health, char* out, std::size_t si
     }
     const unsigned long depth = health.depthInUseMs;
     const unsigned long raises = health.depthRaises;
-    if (health.safetyAuto && raises)
+    if (!health.safetyAuto)
+        snprintf(out, size, "%lu ms (fixed)", depth);
+    else if (raises)
         snprintf(out, size, "%lu ms (Auto raised it %lu time%s)", depth, raises, raises == 1 ? "" : "s");
     else
-        snprintf(out, size, "%lu ms", depth);
+        snprintf(out, size, "%lu ms (Auto)", depth);
 }
 
 void FormatDepthRaisedNotice(std::uint32_t depthMs, char* out, std::size_t size)

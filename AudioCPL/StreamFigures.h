@@ -23,7 +23,8 @@ void FormatStreamState(const StreamHealthBlock& health, char* out, std::size_t s
 void FormatLongestWait(std::uint32_t micros, char* out, std::size_t size);
 // "Multimedia (Pro Audio)", "Thread priority only" or "-".
 const char* SchedulerText(std::uint32_t scheduler);
-// "80 ms"; "40 ms (Auto raised it 1 time)"; "-" when no stream runs.
+// "80 ms (fixed)", "20 ms (Auto)", "40 ms (Auto raised it 1 time)"; "-"
+// when no stream runs.
 void FormatDepthInUse(const StreamHealthBlock& health, char* out, std::size_t size);
 // The balloon's text for a depth raised to depthMs (0: unknown).
 void FormatDepthRaisedNotice(std::uint32_t depthMs, char* out, std::size_t size);

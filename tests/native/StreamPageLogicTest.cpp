@@ -122,7 +122,7 @@ TEST(StreamFigures, LongestWaitAndDepthInUse)
 
     StreamHealthBlock health = streamingBlock();
     rk50::FormatDepthInUse(health, text, sizeof text);
-    EXPECT_STREQ(text, "80 ms");
+    EXPECT_STREQ(text, "80 ms (Auto)");
     health.depthRaises = 1;
     rk50::FormatDepthInUse(health, text, sizeof text);
     EXPECT_STREQ(text, "80 ms (Auto raised it 1 time)");
@@ -131,7 +131,7 @@ TEST(StreamFigures, LongestWaitAndDepthInUse)
     EXPECT_STREQ(text, "80 ms (Auto raised it 2 times)");
     health.safetyAuto = 0;
     rk50::FormatDepthInUse(health, text, sizeof text);
-    EXPECT_STREQ(text, "80 ms");
+    EXPECT_STREQ(text, "80 ms (fixed)");
     health.streaming = 0;
     rk50::FormatDepthInUse(health, text, sizeof text);
     EXPECT_STREQ(text, "-");
