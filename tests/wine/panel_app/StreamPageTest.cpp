@@ -5,6 +5,7 @@
 #include "PanelAppSupport.h"
 
 #include "AudioCPL/AudioCPLDlg.h"
+#include "AudioCPL/PPageAsio.h"
 #include "AudioCPL/PPageStream.h"
 #include "AudioCPL/resource.h"
 #include "shared/OutputSafety.h"
@@ -13,6 +14,7 @@
 #include "shared/StreamHealthMapping.h"
 #include "tests/wine/panel/PanelSimulation.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -181,6 +183,22 @@ void expectTexts(const PageTexts& got, const PageTexts& want)
     EXPECT_EQ(got.glitchesPanel, want.glitchesPanel);
 }
 
+
+TEST_F(StreamPage, TheStreamTabShowsItsPageAndTheDriversShowRequestTheAsioPage)
+{
+    open();
+    HWND tabs = GetDlgItem(dialog_->GetSafeHwnd(), IDC_PAGE_TABS);
+    HWND asio = dialog_->AsioPage()->GetSafeHwnd();
+    SendMessageA(tabs, TCM_SETCURFOCUS, 1, 0);
+    EXPECT_EQ(dialog_->CurrentPage(), 1);
+    EXPECT_TRUE(IsWindowVisible(window_));
+    EXPECT_FALSE(IsWindowVisible(asio));
+    EXPECT_TRUE(IsWindowEnabled(window_));
+    SendMessageA(dialog_->GetSafeHwnd(), WM_COMMAND, ASIOWM_SHOWCPL, 0);
+    EXPECT_EQ(dialog_->CurrentPage(), 0);
+    EXPECT_TRUE(IsWindowVisible(asio));
+    EXPECT_FALSE(IsWindowVisible(window_));
+}
 
 TEST_F(StreamPage, ShowsAStreamingDriversFiguresFromLoadToRelease)
 {
