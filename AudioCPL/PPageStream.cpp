@@ -149,8 +149,11 @@ void CPPageStream::Refresh()
 
     if (stream)
         rk50::FormatStreamState(health, text, sizeof text);
+    else if (loaded)
+        // No figures to go with it: the status block's word alone.
+        lstrcpynA(text, status.streaming ? "Running" : "Stopped", sizeof text);
     else
-        lstrcpynA(text, loaded ? "Stopped" : kNone, sizeof text);
+        lstrcpynA(text, kNone, sizeof text);
     showText(IDC_STREAM_STATE_LINE, text);
 
     const StreamHealthBlock none = {};

@@ -275,7 +275,8 @@ TEST_F(StreamPage, HostileBlockContentsShowNothingWrong)
     status_.publish(true, true, 2, 2, 48000, 24, 256);
     health_.write(streamingHost);
     open();
-    const PageTexts unreadable = {"Unknown program", "Stopped", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-"};
+    // The status block still says the driver streams.
+    const PageTexts unreadable = {"Unknown program", "Running", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-"};
     struct Case {
         const char* what;
         void (*spoil)(StreamHealthBlock&);
@@ -352,7 +353,7 @@ TEST_F(StreamPage, ABlockLeftMidWriteKeepsTheFiguresAMomentThenShowsNone)
     const DWORD start = GetTickCount();
     page_->Refresh();
     EXPECT_LT(GetTickCount() - start, 1000u) << "a read gives up";
-    expectTexts(texts(), {"Unknown program", "Stopped", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-"});
+    expectTexts(texts(), {"Unknown program", "Running", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-"});
     rk50::endHealthWrite(health_.view());
     page_->Refresh();
     EXPECT_EQ(text(IDC_STREAM_OUTPUT_LATENCY), "0.0 ms (1 frames)");
