@@ -153,10 +153,12 @@ protected:
     void chooseSafety(const char* entry)
     {
         HWND combo = GetDlgItem(window_, IDC_STREAM_SAFETY);
-        const LRESULT index = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(entry));
+        const LRESULT index =
+            SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(entry));
         ASSERT_NE(index, CB_ERR) << entry;
         SendMessageA(combo, CB_SETCURSEL, index, 0);
-        SendMessageA(window_, WM_COMMAND, MAKEWPARAM(IDC_STREAM_SAFETY, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+        SendMessageA(window_, WM_COMMAND, MAKEWPARAM(IDC_STREAM_SAFETY, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(combo));
     }
 
     paneltest::SimEnumeratorRegistration enumerator_;
