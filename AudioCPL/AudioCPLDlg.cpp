@@ -4,6 +4,8 @@
 #include "CommandNames.h"
 #include "DeviceHandleEvent.h"
 #include "PPageAsio.h"
+#include "PPageStream.h"
+#include "StreamFigures.h"
 #include "TrayRecordSize.h"
 #include "framework/AppBase.h"
 #include "resource.h"
@@ -28,6 +30,9 @@ const GUID kUsbDeviceInterfaceClass = {0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 
 static_assert(sizeof(DEV_BROADCAST_DEVICEINTERFACE_A) == 32, "the filter record is 32 bytes");
 
 const char kAsioPageTitle[] = "ASIO CPL";
+const char kStreamPageTitle[] = "Stream";
+const char kBalloonTitle[] = "Varnel RK50";
+constexpr UINT kBalloonTimeoutMs = 10000;
 // Broadcast by the shell when the taskbar is made anew (Explorer restarted).
 const char kTaskbarCreated[] = "TaskbarCreated";
 const char kTipDevice[] = "Varnel RK50";
@@ -95,6 +100,7 @@ BOOL CAudioCPLDlg::OnInitDialog()
 
     device_ = nullptr;
     asioPage_ = nullptr;
+    streamPage_ = nullptr;
     deviceNotification_ = nullptr;
     handleNotification_ = nullptr;
     taskbarCreatedMessage_ = RegisterWindowMessageA(kTaskbarCreated);
@@ -132,18 +138,29 @@ void CAudioCPLDlg::addSystemMenuEntry()
 
 void CAudioCPLDlg::buildPages()
 {
-    CPPageAsio* page = new (std::nothrow) CPPageAsio(GetSafeHwnd(), device_);
-    if (!page)
-        return;
-    if (!page->CreatePage() || pageCount_ >= kMaxPages) {
-        delete page;
+    CPPageAsio* asio = new (std::nothrow) CPPageAsio(GetSafeHwnd(), device_);
+    if (asio && asio->CreatePage() && addPage(asio, kAsioPageTitle)) {
+        asioPage_ = asio;
+        asioPageIndex_ = pageCount_ - 1;
+    } else {
+        delete asio;
         return;
     }
-    asioPage_ = page;
+    CPPageStream* stream = new (std::nothrow) CPPageStream(GetSafeHwnd(), device_);
+    if (stream && stream->CreatePage() && addPage(stream, kStreamPageTitle))
+        streamPage_ = stream;
+    else
+        delete stream;
+}
+
+bool CAudioCPLDlg::addPage(CDialogBase* page, const char* title)
+{
+    if (pageCount_ >= kMaxPages)
+        return false;
     pages_[pageCount_] = page->GetSafeHwnd();
-    lstrcpynA(tabTitles_[pageCount_], kAsioPageTitle, kTabTitleChars);
-    asioPageIndex_ = pageCount_;
+    lstrcpynA(tabTitles_[pageCount_], title, kTabTitleChars);
     ++pageCount_;
+    return true;
 }
 
 void CAudioCPLDlg::placePages()
@@ -279,6 +296,34 @@ void CAudioCPLDlg::modifyTrayIcon()
     trayRecord_.hIcon = nullptr;
 }
 
+// A balloon from the icon already there; the record itself keeps no balloon,
+// so that later changes of the tip do not show it again.
+void CAudioCPLDlg::showTrayBalloon(const char* text)
+{
+    if (!trayRecord_.cbSize)
+        return;
+    NOTIFYICONDATAA balloon = trayRecord_;
+    balloon.uFlags = NIF_INFO;
+    balloon.hIcon = nullptr;
+    lstrcpynA(balloon.szInfoTitle, kBalloonTitle, sizeof balloon.szInfoTitle);
+    lstrcpynA(balloon.szInfo, text, sizeof balloon.szInfo);
+    balloon.uTimeout = kBalloonTimeoutMs;
+    balloon.dwInfoFlags = NIIF_INFO;
+    Shell_NotifyIconA(NIM_MODIFY, &balloon);
+}
+
+void CAudioCPLDlg::refreshStreamPage()
+{
+    if (!streamPage_)
+        return;
+    streamPage_->Refresh();
+    if (!depthNotice_.Due(streamPage_->LastRead(), streamPage_->LastHealth()))
+        return;
+    char text[128] = "";
+    rk50::FormatDepthRaisedNotice(streamPage_->LastHealth().depthInUseMs, text, sizeof text);
+    showTrayBalloon(text);
+}
+
 void CAudioCPLDlg::playChime()
 {
     PlaySoundA(MAKEINTRESOURCEA(IDR_WAVE_CHIME), CAppBase::ResourceInstance(), SND_RESOURCE | SND_ASYNC);
@@ -299,6 +344,8 @@ BOOL CAudioCPLDlg::DestroyWindow()
         // The page outlives the device object by a moment; it must not reach it.
         if (asioPage_)
             asioPage_->ForgetDevice();
+        if (streamPage_)
+            streamPage_->ForgetDevice();
         delete device_;
         device_ = nullptr;
     }
@@ -309,6 +356,8 @@ BOOL CAudioCPLDlg::DestroyWindow()
     pageCount_ = 0;
     delete asioPage_;
     asioPage_ = nullptr;
+    delete streamPage_;
+    streamPage_ = nullptr;
     return CDialogBase::DestroyWindow();
 }
 
@@ -331,6 +380,7 @@ void CAudioCPLDlg::nameAndRefresh(unsigned code)
     if (const char* name = rk50::ShownCommandName(code))
         asioPage_->SetStatusLine(name);
     asioPage_->RefreshStatus();
+    refreshStreamPage();
 }
 
 BOOL CAudioCPLDlg::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -510,8 +560,10 @@ void CAudioCPLDlg::onTimer(WPARAM)
     if (trayRetry_.RetryDue() && trayRecord_.cbSize)
         showTrayIcon();
     takeShowRequest();
-    if (schedule_.RefreshDue() && asioPage_)
+    if (schedule_.RefreshDue() && asioPage_) {
         asioPage_->RefreshStatus();
+        refreshStreamPage();
+    }
 }
 
 void CAudioCPLDlg::takeShowRequest()

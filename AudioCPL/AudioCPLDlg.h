@@ -1,10 +1,12 @@
-// The panel's main window: a dialog with a tab control holding the ASIO page,
-// an icon in the notification area (added again when the taskbar comes back),
+// The panel's main window: a dialog with a tab control holding the ASIO and
+// Stream pages, an icon in the notification area (added again when the
+// taskbar comes back, with a balloon when Auto raised a stream's output depth),
 // device arrival and removal, the converter's handle given up while Windows
 // asks to remove the device, the 100 ms polling timer, and the commands the
 // driver and the installer send to it (found by its title).
 #pragma once
 
+#include "DepthRaiseNotice.h"
 #include "PollSchedule.h"
 #include "TrayIconRetry.h"
 #include "framework/DialogBase.h"
@@ -14,6 +16,7 @@
 #include <dbt.h>
 
 class CPPageAsio;
+class CPPageStream;
 
 namespace rk50 {
 class UsbAudioDevice;
@@ -43,6 +46,7 @@ public:
     const NOTIFYICONDATAA& TrayRecord() const { return trayRecord_; }
     rk50::UsbAudioDevice* Device() const { return device_; }
     CPPageAsio* AsioPage() const { return asioPage_; }
+    CPPageStream* StreamPage() const { return streamPage_; }
     int PageCount() const { return pageCount_; }
     int CurrentPage() const { return currentPage_; }
     const rk50::PollSchedule& Schedule() const { return schedule_; }
@@ -55,6 +59,9 @@ protected:
 private:
     void addSystemMenuEntry();
     void buildPages();
+    bool addPage(CDialogBase* page, const char* title);
+    void refreshStreamPage();
+    void showTrayBalloon(const char* text);
     void placePages();
     void allowMessagesFromLowerIntegrity();
     void registerDeviceNotification();
@@ -80,6 +87,8 @@ private:
 
     rk50::UsbAudioDevice* device_ = nullptr;
     CPPageAsio* asioPage_ = nullptr;
+    CPPageStream* streamPage_ = nullptr;
+    rk50::DepthRaiseNotice depthNotice_;
     HWND pages_[kMaxPages] = {};
     char tabTitles_[kMaxPages][kTabTitleChars] = {};
     int pageCount_ = 0;

@@ -127,11 +127,17 @@ void WINAPI rk50simReadPanelState(RK50SIM_PANEL_STATE* state)
     // mixed tip once.
     memcpy(state->trayTip, control.trayTip, sizeof state->trayTip);
     state->trayTip[sizeof state->trayTip - 1] = '\0';
+    state->trayBalloons = readField(control.trayBalloons);
+    memcpy(state->trayBalloonText, control.trayBalloonText, sizeof state->trayBalloonText);
+    state->trayBalloonText[sizeof state->trayBalloonText - 1] = '\0';
 }
 
 void WINAPI rk50simResetPanelState(void)
 {
-    InterlockedExchange(&controlBlock().chimesPlayed, 0);
+    ControlBlock& control = controlBlock();
+    InterlockedExchange(&control.chimesPlayed, 0);
+    InterlockedExchange(&control.trayBalloons, 0);
+    memset(control.trayBalloonText, 0, sizeof control.trayBalloonText);
 }
 
 }  // extern "C"

@@ -100,6 +100,9 @@ struct ControlBlock {
     LONG messageFilterAction;
     LONG lookupsHidden;           // nonzero: the avrt functions are not found
     LONG lookedUpReserved[8];
+    // Control panel: its tray balloons (NIF_INFO in NIM_ADD or NIM_MODIFY).
+    LONG trayBalloons;
+    char trayBalloonText[256];  // the last balloon's text
 };
 
 static_assert(offsetof(ControlBlock, captureWavPath) == 108, "control block layout");
@@ -110,7 +113,8 @@ static_assert(offsetof(ControlBlock, shutdownMessage) == 584, "control block lay
 static_assert(offsetof(ControlBlock, inputFramesLost) == 840, "control block layout");
 static_assert(offsetof(ControlBlock, mmcssRegisterCalls) == 904, "control block layout");
 static_assert(offsetof(ControlBlock, mmcssPriorityCalls) == 976, "control block layout");
-static_assert(sizeof(ControlBlock) == 1060, "control block layout");
+static_assert(offsetof(ControlBlock, trayBalloons) == 1060, "control block layout");
+static_assert(sizeof(ControlBlock) == 1320, "control block layout");
 
 }  // namespace rk50sim
 

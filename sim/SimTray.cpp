@@ -1,6 +1,7 @@
 // Shell_NotifyIconA passes through to the shell; the simulator notes whether
-// the icon is there and its tip in the control block, so that a test in
-// another process can see what the panel shows in the notification area.
+// the icon is there, its tip and its balloons in the control block, so that a
+// test in another process can see what the panel shows in the notification
+// area.
 #define _SHELL32_  // Shell_NotifyIconA is defined here
 
 #include "SimControlBlock.h"
@@ -26,6 +27,22 @@ void noteTip(const NOTIFYICONDATAA* record)
     memset(tip + length, 0, tipBytes - length);
 }
 
+// A balloon's text is only in records that reach past it (not the shell's
+// first, shortest record).
+void noteBalloon(const NOTIFYICONDATAA* record)
+{
+    if (!(record->uFlags & NIF_INFO) || record->cbSize < NOTIFYICONDATAA_V2_SIZE)
+        return;
+    rk50sim::ControlBlock& control = rk50sim::controlBlock();
+    constexpr size_t textBytes = sizeof control.trayBalloonText;
+    size_t length = 0;
+    while (length < textBytes - 1 && length < sizeof record->szInfo && record->szInfo[length])
+        ++length;
+    memcpy(control.trayBalloonText, record->szInfo, length);
+    memset(control.trayBalloonText + length, 0, textBytes - length);
+    InterlockedIncrement(&control.trayBalloons);
+}
+
 }  // namespace
 
 extern "C" BOOL WINAPI Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA record)
@@ -43,10 +60,12 @@ extern "C" BOOL WINAPI Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA record)
         InterlockedExchange(&control.trayIconShown, 1);
         if (record->uFlags & NIF_TIP)
             noteTip(record);
+        noteBalloon(record);
         break;
     case NIM_MODIFY:
         if (record->uFlags & NIF_TIP)
             noteTip(record);
+        noteBalloon(record);
         break;
     case NIM_DELETE:
         InterlockedExchange(&control.trayIconShown, 0);

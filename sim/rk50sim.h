@@ -94,15 +94,18 @@ MMRESULT WINAPI rk50simStreamClock(HANDLE wave, LONGLONG* clockFrame);
 UINT WINAPI rk50simOpenMixerCount(void);
 
 /* What the simulator saw of a control panel linked against it: the chimes it
- * played (PlaySoundA of a WAVE resource) and its notification-area icon. */
+ * played (PlaySoundA of a WAVE resource), its notification-area icon and the
+ * balloons it showed from it. */
 typedef struct RK50SIM_PANEL_STATE {
     LONG chimesPlayed;
     LONG trayIconShown; /* 1 after NIM_ADD, 0 after NIM_DELETE */
     char trayTip[128];
+    LONG trayBalloons;         /* NIM_ADD or NIM_MODIFY calls with NIF_INFO */
+    char trayBalloonText[256]; /* the last balloon's text */
 } RK50SIM_PANEL_STATE;
 
 void WINAPI rk50simReadPanelState(RK50SIM_PANEL_STATE* state);
-/* Zeroes the chime count. */
+/* Zeroes the chime and balloon counts and forgets the last balloon. */
 void WINAPI rk50simResetPanelState(void);
 
 /* What the installer's restart and re-enumeration calls asked for; the

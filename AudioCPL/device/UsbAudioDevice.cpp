@@ -38,6 +38,7 @@ UsbAudioDevice::~UsbAudioDevice()
 {
     CloseDevice();
     CloseStatusBlock();
+    CloseStreamHealth();
 }
 
 bool UsbAudioDevice::IsEndpointMode() const
@@ -212,6 +213,35 @@ bool UsbAudioDevice::ReadAsioStatus(AsioStatusSnapshot& snapshot) const
     snapshot.bufferSize = block->bufferSize;
     snapshot.sampleRate = block->sampleRate;
     snapshot.bitsPerSample = block->bitsPerSample;
+    return true;
+}
+
+bool UsbAudioDevice::OpenStreamHealth()
+{
+    if (health_.view)
+        return true;
+    return openStreamHealthMapping(health_);
+}
+
+void UsbAudioDevice::CloseStreamHealth()
+{
+    closeStreamHealthMapping(health_);
+}
+
+HealthRead UsbAudioDevice::ReadStreamHealth(StreamHealthBlock& copy) const
+{
+    return readStreamHealth(health_.view, health_.viewBytes, copy);
+}
+
+bool UsbAudioDevice::AddPanelReset()
+{
+    StreamHealthBlock copy;
+    // Only into a block laid out as ours: the word may mean something else
+    // in another.
+    const HealthRead read = ReadStreamHealth(copy);
+    if (read != HealthRead::Ok && read != HealthRead::Busy)
+        return false;
+    InterlockedIncrement(reinterpret_cast<volatile LONG*>(&health_.view->panelResetCount));
     return true;
 }
 

@@ -1,13 +1,15 @@
 // The control panel's handle on the converter: whether it is present (found
 // through its audio endpoints on Windows Vista and 7, through its driver's
-// kernel-streaming topology interface elsewhere), and the status block the
-// ASIO driver publishes. Used on the panel's user-interface thread only.
+// kernel-streaming topology interface elsewhere), the status block the
+// ASIO driver publishes, and the stream-health block beside it. Used on the panel's user-interface thread only.
 #pragma once
 
 #include "AsioStatusSnapshot.h"
 #include "AudioEndpoints.h"
 #include "shared/OsInfo.h"
 #include "shared/StatusBlockMapping.h"
+#include "shared/StreamHealthAccess.h"
+#include "shared/StreamHealthMapping.h"
 
 #include <windows.h>
 #include <mmsystem.h>
@@ -60,6 +62,16 @@ public:
     // step: a request the driver writes in between is not lost.
     bool TakeAsioPageRequest();
 
+    // The stream-health block, opened or made (zeroed) so that its totals
+    // outlive every host while the panel runs.
+    bool OpenStreamHealth();
+    void CloseStreamHealth();
+    // A bounded, consistent copy (readStreamHealth); NoBlock when not open.
+    HealthRead ReadStreamHealth(StreamHealthBlock& copy) const;
+    // Counts a "Reset counters" press in the block's one panel word; false
+    // when the block is not open or not the driver's.
+    bool AddPanelReset();
+
 private:
     bool openByEndpoints();
     bool openByTopology(HWND window);
@@ -75,6 +87,7 @@ private:
     HMIXER mixer_ = nullptr;
     StatusBlockMapping statusBlock_;
     bool statusMapped_ = false;
+    StreamHealthMapping health_;
     int renderCount_ = 0;
     int captureCount_ = 0;
     EndpointId renderIds_[kMaxEndpoints];

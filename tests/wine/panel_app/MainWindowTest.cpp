@@ -5,6 +5,7 @@
 
 #include "AudioCPL/AudioCPLDlg.h"
 #include "AudioCPL/PPageAsio.h"
+#include "AudioCPL/PPageStream.h"
 #include "AudioCPL/TrayRecordSize.h"
 #include "AudioCPL/framework/StaticBase.h"
 #include "AudioCPL/resource.h"
@@ -68,6 +69,7 @@ protected:
     }
 
     std::string tip() const { return dialog_->TrayRecord().szTip; }
+    static RK50SIM_PANEL_STATE shell() { return paneltest::simPanelState(); }
     bool deviceOpen() const { return dialog_->Device()->IsOpen(); }
     bool visible() const { return IsWindowVisible(window_) != FALSE; }
 
@@ -84,29 +86,39 @@ TEST_F(MainWindow, StartsWithTheAsioTabTheTrayIconAndTheAboutEntry)
     open();
     EXPECT_TRUE(visible());
     EXPECT_TRUE(deviceOpen());
-    EXPECT_EQ(dialog_->PageCount(), 1);
+    EXPECT_EQ(dialog_->PageCount(), 2);
     EXPECT_EQ(dialog_->CurrentPage(), 0);
     EXPECT_TRUE(IsWindowVisible(page_));
     EXPECT_TRUE(IsWindowEnabled(page_));
+    ASSERT_NE(dialog_->StreamPage(), nullptr);
+    HWND streamPage = dialog_->StreamPage()->GetSafeHwnd();
+    EXPECT_FALSE(IsWindowVisible(streamPage));
 
     HWND tabs = GetDlgItem(window_, IDC_PAGE_TABS);
-    ASSERT_EQ(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), 1);
-    char title[64] = "";
-    TCITEMA item = {};
-    item.mask = TCIF_TEXT;
-    item.pszText = title;
-    item.cchTextMax = sizeof title;
-    SendMessageA(tabs, TCM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-    EXPECT_STREQ(title, "ASIO CPL");
+    ASSERT_EQ(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), 2);
+    const char* const titles[] = {"ASIO CPL", "Stream"};
+    for (int i = 0; i < 2; ++i) {
+        char title[64] = "";
+        TCITEMA item = {};
+        item.mask = TCIF_TEXT;
+        item.pszText = title;
+        item.cchTextMax = sizeof title;
+        SendMessageA(tabs, TCM_GETITEMA, i, reinterpret_cast<LPARAM>(&item));
+        EXPECT_STREQ(title, titles[i]);
+    }
 
-    // The page sits inside the tab control: 30 down, 10 in, 5 off the right and bottom.
-    RECT tabRect = {}, pageRect = {};
+    // Each page sits inside the tab control: 30 down, 10 in, 5 off the right and bottom.
+    RECT tabRect = {};
     GetWindowRect(tabs, &tabRect);
-    GetWindowRect(page_, &pageRect);
-    EXPECT_EQ(pageRect.top - tabRect.top, 30);
-    EXPECT_EQ(pageRect.left - tabRect.left, 10);
-    EXPECT_EQ(tabRect.right - pageRect.right, 5);
-    EXPECT_EQ(tabRect.bottom - pageRect.bottom, 5);
+    for (HWND page : {page_, streamPage}) {
+        RECT pageRect = {};
+        GetWindowRect(page, &pageRect);
+        EXPECT_EQ(pageRect.top - tabRect.top, 30);
+        EXPECT_EQ(pageRect.left - tabRect.left, 10);
+        EXPECT_EQ(tabRect.right - pageRect.right, 5);
+        EXPECT_EQ(tabRect.bottom - pageRect.bottom, 5);
+    }
+    EXPECT_EQ(shell().trayBalloons, 0) << "no balloon at start";
 
     HMENU systemMenu = GetSystemMenu(window_, FALSE);
     const int count = GetMenuItemCount(systemMenu);
@@ -142,10 +154,10 @@ TEST_F(MainWindow, StartsWithTheAsioTabTheTrayIconAndTheAboutEntry)
     EXPECT_EQ(tray.hWnd, window_);
     EXPECT_EQ(tray.hIcon, nullptr) << "the record keeps no icon between calls";
     EXPECT_EQ(tip(), "Varnel RK50");
-    const RK50SIM_PANEL_STATE shell = paneltest::simPanelState();
-    EXPECT_EQ(shell.trayIconShown, 1);
-    EXPECT_STREQ(shell.trayTip, "Varnel RK50");
-    EXPECT_EQ(shell.chimesPlayed, 0) << "never a chime at start";
+    const RK50SIM_PANEL_STATE state = shell();
+    EXPECT_EQ(state.trayIconShown, 1);
+    EXPECT_STREQ(state.trayTip, "Varnel RK50");
+    EXPECT_EQ(state.chimesPlayed, 0) << "never a chime at start";
 }
 
 TEST_F(MainWindow, WithoutTheConverterTheTipSaysNoDeviceAndTheTimerProbesEvery20Ticks)

@@ -1,5 +1,6 @@
 #include "PanelAppSupport.h"
 
+#include "AudioCPL/resource.h"
 #include "shared/RK50Constants.h"
 
 #include <dbt.h>
@@ -103,6 +104,17 @@ HWND findPanelWindow()
 HWND asioPageOf(HWND panel)
 {
     return panel ? FindWindowExA(panel, nullptr, "#32770", nullptr) : nullptr;
+}
+
+// The page dialog that holds the "Reset counters" button.
+HWND streamPageOf(HWND panel)
+{
+    HWND page = nullptr;
+    while (panel && (page = FindWindowExA(panel, page, "#32770", nullptr)) != nullptr) {
+        if (GetDlgItem(page, IDC_STREAM_RESET))
+            return page;
+    }
+    return nullptr;
 }
 
 }  // namespace paneltest

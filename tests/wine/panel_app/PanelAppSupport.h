@@ -51,8 +51,9 @@ bool pumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000);
 
 RK50SIM_PANEL_STATE simPanelState();
 
-// The panel's main window in this desktop, and its ASIO page.
+// The panel's main window in this desktop, its ASIO page and its Stream page.
 HWND findPanelWindow();
 HWND asioPageOf(HWND panel);
+HWND streamPageOf(HWND panel);
 
 }  // namespace paneltest

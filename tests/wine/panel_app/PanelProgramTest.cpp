@@ -4,7 +4,10 @@
 
 #include "AudioCPL/device/TopologyInterface.h"
 #include "AudioCPL/resource.h"
+#include "shared/OutputSafety.h"
 #include "shared/RK50Constants.h"
+#include "shared/StreamHealthAccess.h"
+#include "shared/StreamHealthMapping.h"
 #include "tests/wine/TestSupport.h"
 #include "tests/wine/panel/PanelSimulation.h"
 
@@ -262,6 +265,148 @@ TEST_F(PanelProgram, ShowsAStreamingHostFromLoadToRelease)
     EXPECT_TRUE(waitFor([&] { return controlText(page_, IDC_DRIVER_STATE) == "Non-Active"; }));
     EXPECT_EQ(controlText(page_, IDC_STREAM_STATE), "Stop");
     EXPECT_EQ(controlText(page_, IDC_STATUS_LINE), "------");
+    rk50test::removeDriverState();
+}
+
+// The driver's profile keys the Stream page writes.
+void deleteSafetyKeys()
+{
+    WriteProfileStringA(rk50::kDriverProfileSection, rk50::kOutputSafetyAutoKey, nullptr);
+    WriteProfileStringA(rk50::kDriverProfileSection, rk50::kOutputDepthKey, nullptr);
+}
+
+std::string safetyKeys()
+{
+    char automatic[16] = "", depth[16] = "";
+    GetProfileStringA(rk50::kDriverProfileSection, rk50::kOutputSafetyAutoKey, "-", automatic, sizeof automatic);
+    GetProfileStringA(rk50::kDriverProfileSection, rk50::kOutputDepthKey, "-", depth, sizeof depth);
+    return std::string(automatic) + "/" + depth;
+}
+
+TEST_F(PanelProgram, TheStreamPageFollowsTheBlockTellsOfARaiseAndKeepsTheSafetyOverARestart)
+{
+    deleteSafetyKeys();
+    paneltest::DriverSideBlock status;
+    status.publish(true, true, 2, 2, 48000, 24, 256);
+    startPanel();
+    HWND stream = paneltest::streamPageOf(window_);
+    ASSERT_NE(stream, nullptr);
+    rk50::StreamHealthMapping health;
+    ASSERT_TRUE(rk50::openStreamHealthMapping(health));
+    EXPECT_FALSE(health.created) << "the panel made the block at its start";
+    auto write = [&](auto change) {
+        ASSERT_TRUE(rk50::stampStreamHealth(health.view, health.viewBytes));
+        rk50::beginHealthWrite(health.view);
+        change(*const_cast<StreamHealthBlock*>(health.view));
+        rk50::endHealthWrite(health.view);
+    };
+    write([](StreamHealthBlock& h) {
+        std::strcpy(h.hostProgram, "Host64.exe");
+        h.hostBits = 64;
+        h.streaming = 1;
+        h.streamSerial = 1;
+        h.sampleRate = 48000;
+        h.bufferFrames = 256;
+        h.inputLatencyFrames = 256;
+        h.outputLatencyFrames = 960;
+        h.safetyAuto = 1;
+        h.depthInUseMs = 20;
+        h.totalOutputGlitches = 1;
+        h.streamOutputGlitches = 1;
+    });
+    // The page's timer, not a command, brings it.
+    EXPECT_TRUE(waitFor([&] { return controlText(stream, IDC_STREAM_PROGRAM) == "Host64.exe (64-bit)"; }))
+        << controlText(stream, IDC_STREAM_PROGRAM);
+    EXPECT_TRUE(waitFor([&] { return controlText(stream, IDC_STREAM_ROUND_TRIP) == "25.3 ms (1216 frames)"; }))
+        << controlText(stream, IDC_STREAM_ROUND_TRIP);
+    EXPECT_EQ(controlText(stream, IDC_STREAM_GLITCHES_PANEL), "1") << "the block was zeroed when the panel started";
+    EXPECT_EQ(paneltest::simPanelState().trayBalloons, 0);
+
+    write([](StreamHealthBlock& h) {
+        h.depthInUseMs = 40;
+        h.depthRaises = 1;
+        h.outputLatencyFrames = 1920;
+    });
+    EXPECT_TRUE(waitFor([] { return paneltest::simPanelState().trayBalloons == 1; }));
+    EXPECT_STREQ(paneltest::simPanelState().trayBalloonText, "Output safety raised to 40 ms after a glitch.");
+    EXPECT_TRUE(waitFor([&] { return controlText(stream, IDC_STREAM_DEPTH) == "40 ms (Auto raised it 1 time)"; }));
+
+    // The user picks a fixed depth: the selection, then the combo's notice to its page.
+    HWND combo = GetDlgItem(stream, IDC_STREAM_SAFETY);
+    const LRESULT entry = SendMessageA(combo, CB_GETCOUNT, 0, 0) - 1;  // the deepest
+    SendMessageA(combo, CB_SETCURSEL, entry, 0);
+    SendMessageA(stream, WM_COMMAND, MAKEWPARAM(IDC_STREAM_SAFETY, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    EXPECT_EQ(safetyKeys(), "0/250");
+    EXPECT_EQ(paneltest::windowText(combo), "250 ms");
+
+    SendMessageA(window_, WM_COMMAND, CPLCMD_EXIT, 0);
+    ASSERT_TRUE(panel_->waitForEnd(10000));
+    rk50::closeStreamHealthMapping(health);
+    startPanel();
+    stream = paneltest::streamPageOf(window_);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(paneltest::windowText(GetDlgItem(stream, IDC_STREAM_SAFETY)), "250 ms");
+    EXPECT_EQ(paneltest::simPanelState().trayBalloons, 1);
+    deleteSafetyKeys();
+}
+
+// The figures a streaming host's driver publishes, as the page shows them.
+TEST_F(PanelProgram, TheStreamPageShowsAStreamingHostsHealth)
+{
+    rk50test::removeDriverState();
+    ASSERT_TRUE(rk50test::registerDriver());
+    startPanel();
+    HWND stream = paneltest::streamPageOf(window_);
+    ASSERT_NE(stream, nullptr);
+    rk50::StreamHealthMapping health;
+    ASSERT_TRUE(rk50::openStreamHealthMapping(health));
+
+    RunningProgram host("\"" + rk50test::binFolder() + "..\\rk50host.exe\" play --tone 440 --rate 48000 --buffer 512 "
+                        "--seconds 4");
+    ASSERT_TRUE(host.started());
+    StreamHealthBlock copy = {};
+    bool hostEnded = false;
+    const bool published = waitFor([&] {
+        if (rk50::readStreamHealth(health.view, health.viewBytes, copy) == rk50::HealthRead::Ok && copy.streaming)
+            return true;
+        hostEnded = host.waitForEnd(0);
+        return hostEnded;
+    }) && !hostEnded;
+    if (!published) {
+        host.waitForEnd(60000);
+        rk50::closeStreamHealthMapping(health);
+        rk50test::removeDriverState();
+        GTEST_SKIP() << "this build's driver publishes no stream health";
+    }
+    // rk50host is built for this test's width.
+    const unsigned bits = sizeof(void*) * 8;
+    EXPECT_STREQ(copy.hostProgram, "rk50host.exe");
+    EXPECT_EQ(copy.hostBits, bits);
+    EXPECT_EQ(copy.bufferFrames, 512u);
+    const std::string program = "rk50host.exe (" + std::to_string(bits) + "-bit)";
+    EXPECT_TRUE(waitFor([&] { return controlText(stream, IDC_STREAM_PROGRAM) == program; }))
+        << controlText(stream, IDC_STREAM_PROGRAM);
+    EXPECT_TRUE(waitFor([&] { return controlText(stream, IDC_STREAM_STATE_LINE) == "48000 Hz, 512 frames"; }))
+        << controlText(stream, IDC_STREAM_STATE_LINE);
+    // Latencies as the block has them at one moment (Auto may raise them meanwhile).
+    const bool matched = waitFor([&] {
+        if (rk50::readStreamHealth(health.view, health.viewBytes, copy) != rk50::HealthRead::Ok || !copy.streaming)
+            return false;
+        const auto frames = [](std::uint32_t n) { return "(" + std::to_string(n) + " frames)"; };
+        const std::string input = controlText(stream, IDC_STREAM_INPUT_LATENCY);
+        const std::string roundTrip = controlText(stream, IDC_STREAM_ROUND_TRIP);
+        return input.find(frames(copy.inputLatencyFrames)) != std::string::npos &&
+               roundTrip.find(frames(copy.inputLatencyFrames + copy.outputLatencyFrames)) != std::string::npos;
+    });
+    EXPECT_TRUE(matched) << controlText(stream, IDC_STREAM_INPUT_LATENCY) << " / "
+                         << controlText(stream, IDC_STREAM_ROUND_TRIP);
+    EXPECT_NE(controlText(stream, IDC_STREAM_SCHEDULER), "-");
+
+    DWORD code = 1;
+    ASSERT_TRUE(host.waitForEnd(60000, &code));
+    EXPECT_TRUE(code == 0 || code == 4) << "rk50host exit code " << code;
+    EXPECT_TRUE(waitFor([&] { return controlText(stream, IDC_STREAM_PROGRAM) == "None has the driver loaded"; }));
+    rk50::closeStreamHealthMapping(health);
     rk50test::removeDriverState();
 }
 

@@ -1,18 +1,24 @@
 // panel_shots: runs inside a Wine virtual desktop (so windows have their
 // frames), starts the simulator-flavour panel there, puts the driver's three
-// states into the status block, and saves the main window in each state and
+// states into the status block, and saves the main window in each state, its
+// Stream page with a stream's health filled in as the driver fills it, and
 // the About box as PNG files in the folder given. Writes "done" into
 // shots.txt in that folder when every picture was saved, else what failed.
 //
 //   panel_shots FOLDER
 #include "WindowShot.h"
 
+#include "AudioCPL/resource.h"
 #include "shared/RK50Constants.h"
 #include "shared/StatusBlockMapping.h"
+#include "shared/StreamHealthAccess.h"
+#include "shared/StreamHealthMapping.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -48,6 +54,35 @@ void publish(AsioStatusBlock* block, bool loaded, bool streaming)
     block->activeInputs = streaming ? 2 : 0;
     block->streaming = streaming ? 1 : 0;
     block->driverLoaded = loaded ? 1 : 0;
+}
+
+// A 32-bit host streaming at 48 kHz with 256 frames, after Auto raised the
+// output depth from 20 to 40 ms on a glitch.
+bool publishHealth(rk50::StreamHealthMapping& health)
+{
+    if (!rk50::stampStreamHealth(health.view, health.viewBytes))
+        return false;
+    rk50::beginHealthWrite(health.view);
+    auto* h = const_cast<StreamHealthBlock*>(health.view);
+    std::strcpy(h->hostProgram, "rk50host.exe");
+    h->hostBits = 32;
+    h->hostProcessId = GetCurrentProcessId();
+    h->streaming = 1;
+    h->streamSerial = 1;
+    h->sampleRate = 48000;
+    h->bufferFrames = 256;
+    h->inputLatencyFrames = 256;
+    h->outputLatencyFrames = 1920;
+    h->safetyAuto = 1;
+    h->fixedDepthMs = 80;
+    h->depthInUseMs = 40;
+    h->depthRaises = 1;
+    h->streamOutputGlitches = 1;
+    h->longestWaitMicros = 45200;
+    h->totalOutputGlitches = 1;
+    h->scheduler = rk50::kSchedulerMultimedia;
+    rk50::endHealthWrite(health.view);
+    return true;
 }
 
 }  // namespace
@@ -87,6 +122,15 @@ int main(int argc, char** argv)
             publish(block.view, true, true);
             SendMessageA(panel, WM_COMMAND, ASIOWM_START, 0);
             check(paneltest::saveWindow(panel, out + "panel-active-start.png"), "panel-active-start.png");
+
+            rk50::StreamHealthMapping health;
+            if (check(rk50::openStreamHealthMapping(health) && publishHealth(health), "the stream-health block")) {
+                SendMessageA(GetDlgItem(panel, IDC_PAGE_TABS), TCM_SETCURFOCUS, 1, 0);
+                SendMessageA(panel, WM_COMMAND, ASIOWM_START, 0);  // refreshes the pages at once
+                check(paneltest::saveWindow(panel, out + "panel-stream.png"), "panel-stream.png");
+                SendMessageA(GetDlgItem(panel, IDC_PAGE_TABS), TCM_SETCURFOCUS, 0, 0);
+                rk50::closeStreamHealthMapping(health);
+            }
 
             PostMessageA(panel, WM_SYSCOMMAND, kAboutBoxCommand, 0);
             HWND about = waitForWindow("About Varnel RK50 Audio Control Panel", 10000);

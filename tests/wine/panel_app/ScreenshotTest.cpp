@@ -1,6 +1,6 @@
 // Pictures of the panel made by the test run, in a Wine virtual desktop so
 // that the windows carry their frames: the main window in the driver's three
-// states and the About box, as PNG files in <build>/screenshots.
+// states, its Stream page and the About box, as PNG files in <build>/screenshots.
 #include "PngFile.h"
 
 #include "tests/wine/TestSupport.h"
@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(PanelScreenshots, MainWindowInEachDriverStateAndTheAboutBox)
+TEST(PanelScreenshots, MainWindowInEachDriverStateTheStreamPageAndTheAboutBox)
 {
     // <build>/bin/sim/ -> <build>/screenshots
     const std::string bin = rk50test::binFolder();
@@ -34,6 +34,7 @@ TEST(PanelScreenshots, MainWindowInEachDriverStateAndTheAboutBox)
         {"panel-non-active.png", 0, 0},
         {"panel-active-stop.png", 0, 0},
         {"panel-active-start.png", 0, 0},
+        {"panel-stream.png", 0, 0},
         {"about-box.png", 435, 182},
     };
     for (const Shot& shot : shots) {

@@ -4,7 +4,8 @@
 //   2. the installer assistant installs ("/A /O /C" and the driver switches)
 //   3. the control panel runs in the tray: converter connected, "Non-Active"
 //   4. rk50host loopback streams through the registered driver; the panel
-//      shows "Active", "Start" and the details
+//      shows "Active", "Start" and the details, and its Stream page the
+//      stream's health
 //   5. buffer size and sample width changed on the panel; the next stream
 //      uses them
 //   6. the installer uninstalls ("/U /A /O" and the driver switches)
@@ -36,6 +37,8 @@
 
 #include "AudioCPL/resource.h"
 #include "shared/ProductFiles.h"
+#include "shared/StreamHealthAccess.h"
+#include "shared/StreamHealthMapping.h"
 #include "tests/wine/TestSupport.h"
 #include "tests/wine/installer/InstallerTestSupport.h"
 #include "tests/wine/panel/SimEnumeratorRegistration.h"
@@ -46,6 +49,7 @@
 #include "tools/rk50host/WavFile.h"
 
 #include <windows.h>
+#include <commctrl.h>
 #include <setupapi.h>
 
 #include <algorithm>
@@ -266,6 +270,9 @@ private:
     // One loopback run of the width's rk50host, watched on the panel (its
     // picture then taken); expectBuffer 0: the driver's own choice.
     void streamLoopback(int run, int expectBits, long expectBuffer, const Width& width, const std::string& picture);
+    // The panel's Stream page while that host streams, and its picture;
+    // then the ASIO page again.
+    void streamPageShot(const Width& width, const std::string& picture);
     // Each width's driver named in its own registry view, or no view naming any.
     void checkRegistrations(bool installed);
     void changeSettingsOnThePanel();
@@ -546,6 +553,33 @@ void ProductTour::checkRegistrations(bool installed)
     }
 }
 
+void ProductTour::streamPageShot(const Width& width, const std::string& picture)
+{
+    HWND tabs = GetDlgItem(remote_.window(), IDC_PAGE_TABS);
+    HWND page = paneltest::streamPageOf(remote_.window());
+    if (!log_.check(tabs && page, "the panel's Stream page"))
+        return;
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(tabs, TCM_SETCURFOCUS, 1, 0, SMTO_NORMAL, 5000, &ignored);
+    rk50::StreamHealthMapping health;
+    StreamHealthBlock copy = {};
+    const bool published = rk50::openStreamHealthMapping(health) &&
+                           rk50::readStreamHealth(health.view, health.viewBytes, copy) == rk50::HealthRead::Ok &&
+                           copy.streaming;
+    rk50::closeStreamHealthMapping(health);
+    const std::string program = std::string("rk50host.exe (") + width.label + ")";
+    if (published) {
+        log_.check(waitFor([&] { return paneltest::controlText(page, IDC_STREAM_PROGRAM) == program; }, 3000),
+                   "the Stream page names the streaming host, " + program,
+                   paneltest::controlText(page, IDC_STREAM_PROGRAM));
+    } else {
+        log_.text("the driver published no stream health; the Stream page shows none");
+        Sleep(600);  // one refresh of the page
+    }
+    shot(picture);
+    SendMessageTimeoutA(tabs, TCM_SETCURFOCUS, 0, 0, SMTO_NORMAL, 5000, &ignored);
+}
+
 void ProductTour::streamLoopback(int run, int expectBits, long expectBuffer, const Width& width,
                                  const std::string& picture)
 {
@@ -585,6 +619,9 @@ void ProductTour::streamLoopback(int run, int expectBits, long expectBuffer, con
             shotTaken = true;
             log_.check(remote_.state() == "Active / Start", "still streaming when the picture was taken",
                        remote_.state());
+            std::string streamPicture = picture;
+            streamPicture.replace(streamPicture.find("streaming"), strlen("streaming"), "stream-page");
+            streamPageShot(width, streamPicture);
         }
         Sleep(50);
     }

@@ -55,8 +55,8 @@ TEST(ProductTour, InstallTrayPanelTwoStreamsWithThePanelsSettingsUninstall)
         runTour(rk50test::binFolder() + "product_tour.exe", folder, "--seconds 2 --restore --output-depth 80");
     ASSERT_NE(text.find("tour: passed"), std::string::npos) << text;
 
-    for (const char* name : {"panel-1-installed.png", "panel-2-streaming.png", "panel-3-settings.png",
-                             "panel-4-streaming.png"}) {
+    for (const char* name : {"panel-1-installed.png", "panel-2-streaming.png", "panel-2-stream-page.png",
+                             "panel-3-settings.png", "panel-4-streaming.png", "panel-4-stream-page.png"}) {
         int width = 0, height = 0;
         ASSERT_TRUE(paneltest::readPngSize(folder + name, width, height)) << name;
         EXPECT_GT(width, 400) << name;
