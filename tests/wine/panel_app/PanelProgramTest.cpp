@@ -376,7 +376,7 @@ TEST_F(PanelProgram, TheStreamPageShowsAStreamingHostsHealth)
         host.waitForEnd(60000);
         rk50::closeStreamHealthMapping(health);
         rk50test::removeDriverState();
-        GTEST_SKIP() << "this build's driver publishes no stream health";
+        FAIL() << "the streaming driver published no stream health";
     }
     // rk50host is built for this test's width.
     const unsigned bits = sizeof(void*) * 8;

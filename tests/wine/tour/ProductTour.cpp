@@ -568,14 +568,10 @@ void ProductTour::streamPageShot(const Width& width, const std::string& picture)
                            copy.streaming;
     rk50::closeStreamHealthMapping(health);
     const std::string program = std::string("rk50host.exe (") + width.label + ")";
-    if (published) {
+    if (log_.check(published, "the driver publishes the stream's health"))
         log_.check(waitFor([&] { return paneltest::controlText(page, IDC_STREAM_PROGRAM) == program; }, 3000),
                    "the Stream page names the streaming host, " + program,
                    paneltest::controlText(page, IDC_STREAM_PROGRAM));
-    } else {
-        log_.text("the driver published no stream health; the Stream page shows none");
-        Sleep(600);  // one refresh of the page
-    }
     shot(picture);
     SendMessageTimeoutA(tabs, TCM_SETCURFOCUS, 0, 0, SMTO_NORMAL, 5000, &ignored);
 }
