@@ -189,8 +189,11 @@ void CAudioCPLDlg::ShowCurrentPage()
 {
     for (int i = 0; i < pageCount_; ++i)
         ShowWindow(pages_[i], SW_HIDE);
-    if (currentPage_ >= 0 && currentPage_ < pageCount_)
-        ShowWindow(pages_[currentPage_], SW_SHOW);
+    if (currentPage_ < 0 || currentPage_ >= pageCount_)
+        return;
+    if (streamPage_ && pages_[currentPage_] == streamPage_->GetSafeHwnd())
+        streamPage_->LoadSafety();
+    ShowWindow(pages_[currentPage_], SW_SHOW);
 }
 
 // Started elevated, the panel would not hear the driver in an ordinary audio

@@ -25,6 +25,9 @@ public:
     void Refresh();
     // The device object is going away; the page no longer touches it.
     void ForgetDevice() { device_ = nullptr; }
+    // Shows the output safety as the profile holds it now: another panel,
+    // a tool or a setup may have changed it since.
+    void LoadSafety() { loadSafety(); }
 
     // The last read that was not cut short by the driver's writing, and its copy.
     rk50::HealthRead LastRead() const { return lastRead_; }

@@ -382,7 +382,7 @@ TEST_F(StreamPage, TheSafetyChosenLandsInTheProfileAndShowsAgainAfterARestart)
               (std::vector<std::string>{"Auto", "10 ms", "20 ms", "40 ms", "60 ms", "80 ms", "120 ms", "160 ms",
                                         "250 ms"}));
     EXPECT_EQ(safetyShown(), "Auto") << "Auto when the profile has nothing";
-    EXPECT_EQ(text(IDC_STREAM_SAFETY_NOTE), "Takes effect at the next start");
+    EXPECT_EQ(text(IDC_STREAM_SAFETY_NOTE), "For the next start");
 
     struct Step {
         const char* chosen;
@@ -426,6 +426,14 @@ TEST_F(StreamPage, TheSafetyChosenLandsInTheProfileAndShowsAgainAfterARestart)
         EXPECT_EQ(safetyEntries().size(), s.entries);
         EXPECT_EQ(driverProfileText(rk50::kOutputDepthKey), s.depthKey) << "reading writes nothing";
     }
+
+    // Changed behind the open panel (another tool, a setup): shown when the tab is.
+    HWND tabs = GetDlgItem(dialog_->GetSafeHwnd(), IDC_PAGE_TABS);
+    SendMessageA(tabs, TCM_SETCURFOCUS, 0, 0);
+    WriteProfileStringA(rk50::kDriverProfileSection, rk50::kOutputSafetyAutoKey, "0");
+    WriteProfileStringA(rk50::kDriverProfileSection, rk50::kOutputDepthKey, "120");
+    SendMessageA(tabs, TCM_SETCURFOCUS, 1, 0);
+    EXPECT_EQ(safetyShown(), "120 ms");
 }
 
 TEST_F(StreamPage, ResetCountersZeroesThePanelColumnAndCountsThePressForTheDriver)
